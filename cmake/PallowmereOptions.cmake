@@ -1,0 +1,13 @@
+# Compiler flags every target of the project shares.
+add_library(pallowmere_options INTERFACE)
+target_compile_options(pallowmere_options INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+    -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough -Wformat=2)
+if(PALLOWMERE_WERROR)
+    target_compile_options(pallowmere_options INTERFACE -Werror)
+endif()
+if(PALLOWMERE_SANITIZE)
+    target_compile_options(pallowmere_options INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(pallowmere_options INTERFACE -fsanitize=address,undefined)
+endif()
