@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pallowmere {
+
+/// A page's crop box, clipped to its media box, in default user space units.
+struct PDFPageBox
+{
+    double widthPt = 0;  ///< non-negative
+    double heightPt = 0; ///< non-negative
+
+    bool operator==(const PDFPageBox&) const = default;
+};
+
+/// One page of an opened document whose facts can be gathered. It lives no longer than its document.
+class PDFPage
+{
+public:
+    virtual ~PDFPage() = default;
+
+    /// The crop box clipped to the media box (both inherited through the page tree).
+    virtual PDFPageBox cropBox() const = 0;
+    /// The inherited /Rotate as written; 0 when absent or not an integer.
+    virtual int rotation() const = 0;
+    /// The text of the page's content (no annotation appearances), UTF-8; none when there is none.
+    virtual std::optional<std::string> text() const = 0;
+    /// Whether an image XObject is reachable from the page's resources (forms to 7 levels).
+    virtual bool hasImage() const = 0;
+};
+
+} // namespace pallowmere
