@@ -1,0 +1,131 @@
+#include "specs/SpecVocabulary.h"
+
+#include "specs/RuleParams.h"
+#include "specs/SpecValidationError.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace pallowmere {
+namespace {
+
+TEST(SpecVocabulary, RuleIDsComeInFixedOrderWithShortCodes)
+{
+    const auto ids = allCases<RuleID>();
+    ASSERT_EQ(ids.size(), 11u);
+    EXPECT_EQ(ids.front(), RuleID::fileSize);
+    EXPECT_EQ(ids.back(), RuleID::pages);
+
+    const std::vector<std::string> expectedTexts{
+        "fileSize", "averagePageSize", "pageGeometry", "encryption", "textLayer", "pdfa",
+        "fonts",    "annotations",     "metadata",     "fileName",   "pages"};
+    for (std::size_t index = 0; index < ids.size(); ++index) {
+        const std::string code =
+            index < 9 ? "R0" + std::to_string(index + 1) : "R" + std::to_string(index + 1);
+        EXPECT_EQ(shortCode(ids[index]), code);
+        EXPECT_EQ(rawValue(ids[index]), expectedTexts[index]);
+        const bool unsupported = ids[index] == RuleID::averagePageSize || ids[index] == RuleID::pdfa;
+        EXPECT_EQ(isSupportedInThisVersion(ids[index]), !unsupported) << expectedTexts[index];
+    }
+    EXPECT_EQ(shortCode(RuleID::fileName), "R10");
+}
+
+TEST(SpecVocabulary, EveryTextReadsBackToItsValue)
+{
+    for (Severity value : allCases<Severity>()) {
+        EXPECT_EQ(fromRawValue<Severity>(rawValue(value)), value);
+    }
+    for (RuleOrigin value : allCases<RuleOrigin>()) {
+        EXPECT_EQ(fromRawValue<RuleOrigin>(rawValue(value)), value);
+    }
+    for (SourceVerification value : allCases<SourceVerification>()) {
+        EXPECT_EQ(fromRawValue<SourceVerification>(rawValue(value)), value);
+    }
+    for (PageOrientation value : allCases<PageOrientation>()) {
+        EXPECT_EQ(fromRawValue<PageOrientation>(rawValue(value)), value);
+    }
+    for (PdfaMode value : allCases<PdfaMode>()) {
+        EXPECT_EQ(fromRawValue<PdfaMode>(rawValue(value)), value);
+    }
+    for (AllowedChars value : allCases<AllowedChars>()) {
+        EXPECT_EQ(fromRawValue<AllowedChars>(rawValue(value)), value);
+    }
+    EXPECT_EQ(fromRawValue<EncryptionPolicy>("reject"), EncryptionPolicy::reject);
+}
+
+TEST(SpecVocabulary, OnlyTheExactWholeTextMakesAValue)
+{
+    EXPECT_EQ(rawValue(SourceVerification::officialDocument), "official-document");
+    EXPECT_EQ(rawValue(SourceVerification::operatorReview), "operator-review");
+    EXPECT_EQ(fromRawValue<SourceVerification>("operator-review"), SourceVerification::operatorReview);
+    EXPECT_EQ(fromRawValue<SourceVerification>("officialDocument"), std::nullopt);
+    EXPECT_EQ(fromRawValue<EncryptionPolicy>("Reject"), std::nullopt);
+    EXPECT_EQ(fromRawValue<EncryptionPolicy>(" reject"), std::nullopt);
+    EXPECT_EQ(fromRawValue<EncryptionPolicy>(""), std::nullopt);
+    EXPECT_EQ(fromRawValue<AllowedChars>("latin1"), AllowedChars::latin1);
+    EXPECT_EQ(fromRawValue<AllowedChars>("LATIN1"), std::nullopt);
+    EXPECT_EQ(fromRawValue<AllowedChars>("latin-1"), std::nullopt);
+    EXPECT_EQ(fromRawValue<Severity>("Blocking"), std::nullopt);
+    EXPECT_EQ(fromRawValue<PdfaMode>(std::string_view("off\0", 4)), std::nullopt);
+    EXPECT_EQ(rawValue(SpecErrorCode::importTooDeep), "IMPORT_TOO_DEEP");
+}
+
+TEST(SpecValidationErrorTexts, UserMessageAndDescriptionByCode)
+{
+    struct Case
+    {
+        SpecErrorCode code;
+        std::string path;
+        std::string message;
+        std::string userMessage;
+        std::string description;
+    };
+    const std::vector<Case> cases{
+        {SpecErrorCode::importFieldInvalid, "", "The file is not valid JSON.", "The file is not valid JSON.",
+         "The file is not valid JSON."},
+        {SpecErrorCode::importFieldInvalid, "source.checkedAt", "This field is required.",
+         "This spec has an invalid value at source.checkedAt: This field is required.",
+         "source.checkedAt: This field is required."},
+        {SpecErrorCode::importTooLarge, "", "The spec file is larger than 2097152 bytes.",
+         "This spec is too large. The maximum size is 2 MB.", "The spec file is larger than 2097152 bytes."},
+        {SpecErrorCode::importPolicyUnsupported, "rules.encryption.policy",
+         "Encryption policy none is not supported.",
+         "Only the \"reject\" encryption policy is supported in this version.",
+         "rules.encryption.policy: Encryption policy none is not supported."},
+        {SpecErrorCode::importTooDeep, "", "The spec is nested deeper than 64 levels.",
+         "This spec is nested too deeply. The maximum depth is 64.",
+         "The spec is nested deeper than 64 levels."},
+        {SpecErrorCode::schemaVersionUnsupported, "schemaVersion", "Unsupported schemaVersion 2.",
+         "This spec was created by a newer version of Pallowmere. Update the app to load it.",
+         "schemaVersion: Unsupported schemaVersion 2."},
+    };
+    for (const Case& testCase : cases) {
+        const SpecValidationError error(testCase.code, testCase.path, testCase.message);
+        EXPECT_EQ(error.userMessage(), testCase.userMessage) << testCase.message;
+        EXPECT_EQ(error.errorDescription(), testCase.description) << testCase.message;
+    }
+}
+
+TEST(SpecRecords, SizesCompareNumerically)
+{
+    const AllowedPageSize letter{612, 792, "Letter"};
+    PageGeometryParams zero{{letter}, 0.0, PageOrientation::any};
+    PageGeometryParams negativeZero{{letter}, -0.0, PageOrientation::any};
+    EXPECT_EQ(zero, negativeZero);
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    PageGeometryParams notANumber{{letter}, nan, PageOrientation::any};
+    EXPECT_NE(notANumber, notANumber);
+    EXPECT_NE(AllowedPageSize({nan, 792, "x"}), AllowedPageSize({nan, 792, "x"}));
+
+    EXPECT_NE(PagesParams{}, (PagesParams{0, std::nullopt}));
+    EXPECT_NE(RuleParams{FileSizeParams{}}, RuleParams{AveragePageSizeParams{}});
+    EXPECT_EQ(ruleID(RuleParams{MetadataParams{}}), RuleID::metadata);
+}
+
+} // namespace
+} // namespace pallowmere
