@@ -1,0 +1,197 @@
+#include "checking/CheckResults.h"
+
+#include "checking/NumberText.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace pallowmere {
+
+namespace {
+
+template <typename Enum>
+std::optional<Enum> caseWithText(std::string_view value)
+{
+    for (const Enum candidate : allCases<Enum>()) {
+        if (rawValue(candidate) == value) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+int countConclusions(const std::vector<FileCheckResult>& files, FileConclusion conclusion)
+{
+    return static_cast<int>(
+        std::count_if(files.begin(), files.end(),
+                      [conclusion](const FileCheckResult& file) { return file.conclusion == conclusion; }));
+}
+
+// No real batch comes near the limits; a sum that would overflow stays at the limit instead.
+std::int64_t saturatingSum(std::int64_t sum, std::int64_t value)
+{
+    std::int64_t result = 0;
+    if (__builtin_add_overflow(sum, value, &result)) {
+        return value > 0 ? std::numeric_limits<std::int64_t>::max()
+                         : std::numeric_limits<std::int64_t>::min();
+    }
+    return result;
+}
+
+} // namespace
+
+std::string_view rawValue(RuleStatus value)
+{
+    switch (value) {
+    case RuleStatus::pass:
+        return "pass";
+    case RuleStatus::fail:
+        return "fail";
+    case RuleStatus::warning:
+        return "warning";
+    case RuleStatus::undetermined:
+        return "undetermined";
+    case RuleStatus::notExecuted:
+        return "notExecuted";
+    case RuleStatus::notApplicable:
+        return "notApplicable";
+    }
+    return {};
+}
+
+template <>
+std::optional<RuleStatus> fromRawValue<RuleStatus>(std::string_view text)
+{
+    return caseWithText<RuleStatus>(text);
+}
+
+std::string_view rawValue(FileConclusion value)
+{
+    switch (value) {
+    case FileConclusion::passesThisSpec:
+        return "passesThisSpec";
+    case FileConclusion::doesNotMatchThisSpec:
+        return "doesNotMatchThisSpec";
+    case FileConclusion::couldNotBeDetermined:
+        return "couldNotBeDetermined";
+    case FileConclusion::skipped:
+        return "skipped";
+    }
+    return {};
+}
+
+template <>
+std::optional<FileConclusion> fromRawValue<FileConclusion>(std::string_view text)
+{
+    return caseWithText<FileConclusion>(text);
+}
+
+std::string_view label(FileConclusion conclusion)
+{
+    switch (conclusion) {
+    case FileConclusion::passesThisSpec:
+        return "Passes this spec";
+    case FileConclusion::doesNotMatchThisSpec:
+        return "Does not match this spec";
+    case FileConclusion::couldNotBeDetermined:
+        return "Could not be determined";
+    case FileConclusion::skipped:
+        return "Skipped";
+    }
+    return {};
+}
+
+std::string_view rawValue(EvidenceKind value)
+{
+    switch (value) {
+    case EvidenceKind::page:
+        return "page";
+    case EvidenceKind::field:
+        return "field";
+    case EvidenceKind::characterIndex:
+        return "characterIndex";
+    case EvidenceKind::byteSize:
+        return "byteSize";
+    case EvidenceKind::pageGeometry:
+        return "pageGeometry";
+    }
+    return {};
+}
+
+template <>
+std::optional<EvidenceKind> fromRawValue<EvidenceKind>(std::string_view text)
+{
+    return caseWithText<EvidenceKind>(text);
+}
+
+std::string PageReadFailure::message() const
+{
+    if (expectedPages == 0) {
+        return "Page read failure: the PDF reports zero pages.";
+    }
+    const std::int64_t missing = static_cast<std::int64_t>(expectedPages) - loadedPages;
+    return "Page read failure: " + NumberText::integer(missing) + " of " +
+           NumberText::integer(expectedPages) + " pages could not be read.";
+}
+
+std::vector<std::string> FileCheckResult::failedRuleCodes() const
+{
+    std::vector<std::string> codes;
+    for (const RuleOutcome& each : outcomes) {
+        if (each.status == RuleStatus::fail) {
+            codes.emplace_back(shortCode(each.rule));
+        }
+    }
+    return codes;
+}
+
+std::optional<RuleOutcome> FileCheckResult::outcome(RuleID rule) const
+{
+    const auto found = std::find_if(outcomes.begin(), outcomes.end(),
+                                    [rule](const RuleOutcome& each) { return each.rule == rule; });
+    if (found == outcomes.end()) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
+int BatchResult::passedCount() const
+{
+    return countConclusions(files, FileConclusion::passesThisSpec);
+}
+
+int BatchResult::failedCount() const
+{
+    return countConclusions(files, FileConclusion::doesNotMatchThisSpec);
+}
+
+int BatchResult::undeterminedCount() const
+{
+    return countConclusions(files, FileConclusion::couldNotBeDetermined);
+}
+
+int BatchResult::skippedCount() const
+{
+    return countConclusions(files, FileConclusion::skipped);
+}
+
+std::int64_t BatchResult::totalPages() const
+{
+    std::int64_t sum = 0;
+    for (const FileCheckResult& file : files) {
+        sum = saturatingSum(sum, file.pageCount.value_or(0));
+    }
+    return sum;
+}
+
+std::int64_t BatchResult::totalBytes() const
+{
+    std::int64_t sum = 0;
+    for (const FileCheckResult& file : files) {
+        sum = saturatingSum(sum, file.byteSize.value_or(0));
+    }
+    return sum;
+}
+
+} // namespace pallowmere

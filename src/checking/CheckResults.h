@@ -1,0 +1,195 @@
+#pragma once
+
+#include "specs/SpecVocabulary.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace pallowmere {
+
+// The status of one rule for one file.
+enum class RuleStatus
+{
+    pass,
+    fail,
+    warning,
+    undetermined,
+    notExecuted,
+    notApplicable
+};
+
+// The verdict on one file.
+enum class FileConclusion
+{
+    passesThisSpec,
+    doesNotMatchThisSpec,
+    couldNotBeDetermined,
+    skipped
+};
+
+// "Passes this spec", "Does not match this spec", "Could not be determined", "Skipped".
+std::string_view label(FileConclusion conclusion);
+
+// What one piece of evidence points at.
+enum class EvidenceKind
+{
+    page,
+    field,
+    characterIndex,
+    byteSize,
+    pageGeometry
+};
+
+// Each case's text is its name. fromRawValue matches the whole text exactly, letter case included,
+// and gives no value for any other text.
+std::string_view rawValue(RuleStatus value);
+std::string_view rawValue(FileConclusion value);
+std::string_view rawValue(EvidenceKind value);
+
+template <>
+std::optional<RuleStatus> fromRawValue<RuleStatus>(std::string_view text);
+template <>
+std::optional<FileConclusion> fromRawValue<FileConclusion>(std::string_view text);
+template <>
+std::optional<EvidenceKind> fromRawValue<EvidenceKind>(std::string_view text);
+
+namespace detail {
+inline constexpr std::array<RuleStatus, 6> allRuleStatuses{
+    RuleStatus::pass,         RuleStatus::fail,        RuleStatus::warning,
+    RuleStatus::undetermined, RuleStatus::notExecuted, RuleStatus::notApplicable};
+inline constexpr std::array<FileConclusion, 4> allFileConclusions{
+    FileConclusion::passesThisSpec, FileConclusion::doesNotMatchThisSpec,
+    FileConclusion::couldNotBeDetermined, FileConclusion::skipped};
+inline constexpr std::array<EvidenceKind, 5> allEvidenceKinds{
+    EvidenceKind::page, EvidenceKind::field, EvidenceKind::characterIndex, EvidenceKind::byteSize,
+    EvidenceKind::pageGeometry};
+} // namespace detail
+
+template <>
+constexpr std::span<const RuleStatus> allCases<RuleStatus>()
+{
+    return detail::allRuleStatuses;
+}
+template <>
+constexpr std::span<const FileConclusion> allCases<FileConclusion>()
+{
+    return detail::allFileConclusions;
+}
+template <>
+constexpr std::span<const EvidenceKind> allCases<EvidenceKind>()
+{
+    return detail::allEvidenceKinds;
+}
+
+struct RuleEvidence
+{
+    EvidenceKind kind = EvidenceKind::page;
+    std::optional<int> page; // 1-based
+    std::optional<std::string> field;
+    // Always safe to show: a quoted metadata value that the spec forbids is masked here.
+    std::string detail;
+    // The unmasked text, present only where detail masks a value. Shown only on request and
+    // never written into anything that leaves the application.
+    std::optional<std::string> fullDetail;
+
+    bool operator==(const RuleEvidence&) const = default;
+};
+
+struct RuleOutcome
+{
+    RuleID rule = RuleID::fileSize;
+    std::optional<Severity> severity;
+    RuleStatus status = RuleStatus::notExecuted;
+    std::vector<RuleEvidence> evidence;
+    std::optional<std::string> reason;
+
+    bool operator==(const RuleOutcome&) const = default;
+};
+
+struct PageReadFailure
+{
+    int expectedPages = 0;
+    int loadedPages = 0;
+
+    // "Page read failure: the PDF reports zero pages." or
+    // "Page read failure: <missing> of <expected> pages could not be read."
+    std::string message() const;
+
+    bool operator==(const PageReadFailure&) const = default;
+};
+
+struct FileCheckResult
+{
+    std::filesystem::path url; // identity of the result
+    std::string fileName;
+    std::optional<std::int64_t> byteSize;
+    std::optional<int> pageCount;
+    FileConclusion conclusion = FileConclusion::skipped;
+    std::vector<RuleOutcome> outcomes; // spec rule order; empty for a skipped file
+    std::optional<PageReadFailure> pageReadFailure;
+
+    // Short codes ("R01" … "R11") of the outcomes with status fail, in outcome order.
+    std::vector<std::string> failedRuleCodes() const;
+    // The first outcome for the rule, if any.
+    std::optional<RuleOutcome> outcome(RuleID rule) const;
+
+    bool operator==(const FileCheckResult&) const = default;
+};
+
+struct BatchResult
+{
+    std::string specID;
+    std::string specName;
+    std::string specVersion;
+    std::string contentHash;
+    std::vector<FileCheckResult> files; // input order
+    std::chrono::system_clock::time_point startedAt;
+    double duration = 0; // seconds
+
+    int passedCount() const;
+    int failedCount() const;
+    int undeterminedCount() const;
+    int skippedCount() const;
+    // Sums over the files that have the value; files without it are left out.
+    std::int64_t totalPages() const;
+    std::int64_t totalBytes() const;
+
+    bool operator==(const BatchResult&) const = default;
+};
+
+// One event of a batch run: started first, fileFinished per file in completion order, finished last.
+struct CheckEvent
+{
+    struct Started
+    {
+        int total = 0;
+    };
+    struct FileFinished
+    {
+        FileCheckResult result;
+    };
+    struct Finished
+    {
+        BatchResult batch;
+    };
+
+    std::variant<Started, FileFinished, Finished> payload;
+
+    static CheckEvent started(int total) { return CheckEvent{Started{total}}; }
+    static CheckEvent fileFinished(FileCheckResult result)
+    {
+        return CheckEvent{FileFinished{std::move(result)}};
+    }
+    static CheckEvent finished(BatchResult batch) { return CheckEvent{Finished{std::move(batch)}}; }
+};
+
+} // namespace pallowmere
