@@ -1,0 +1,310 @@
+// The rules that judge a file page by page: page geometry, text layer, fonts and annotations.
+
+#include "checking/NumberText.h"
+#include "checking/RuleEvaluations.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <utility>
+
+namespace pallowmere {
+
+namespace {
+
+using RuleEvaluations::evidenceCap;
+using RuleEvaluations::makeOutcome;
+using RuleRunner::Context;
+
+RuleEvidence pageEvidence(EvidenceKind kind, std::optional<int> page, std::optional<std::string> field,
+                          std::string detail)
+{
+    return RuleEvidence{kind, page, std::move(field), std::move(detail), std::nullopt};
+}
+
+// The larger of the two differences; not a number when either is.
+double sizeDistance(double width, double height, const AllowedPageSize& size)
+{
+    const double dw = std::fabs(width - size.widthPt);
+    const double dh = std::fabs(height - size.heightPt);
+    if (std::isnan(dw) || std::isnan(dh)) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return std::max(dw, dh);
+}
+
+bool matchesSize(double width, double height, const AllowedPageSize& size, double tolerance)
+{
+    // Comparisons with a NaN difference are false, so such a page never matches.
+    return std::fabs(width - size.widthPt) <= tolerance && std::fabs(height - size.heightPt) <= tolerance;
+}
+
+bool hasRightOrientation(double width, double height, PageOrientation orientation)
+{
+    switch (orientation) {
+    case PageOrientation::landscape:
+        return width > height;
+    case PageOrientation::portrait:
+        return !(width > height); // a square page is portrait
+    case PageOrientation::any:
+        break;
+    }
+    return true;
+}
+
+std::string pageGeometryDetail(const PageFacts& page, const PageGeometryParams& params, bool rightOrientation)
+{
+    const double width = page.metrics.widthPt;
+    const double height = page.metrics.heightPt;
+    std::string detail = NumberText::oneDecimal(width) + " \u00d7 " + NumberText::oneDecimal(height) +
+                         " pt, rotation " + NumberText::integer(page.metrics.rotation);
+    if (!params.allowed.empty()) {
+        // Among equal distances the earliest size stays the nearest.
+        const AllowedPageSize* nearest = &params.allowed.front();
+        double nearestDistance = sizeDistance(width, height, *nearest);
+        for (const AllowedPageSize& size : params.allowed) {
+            const double distance = sizeDistance(width, height, size);
+            if (distance < nearestDistance) {
+                nearest = &size;
+                nearestDistance = distance;
+            }
+        }
+        detail += "; nearest allowed " + nearest->label + " is " + NumberText::oneDecimal(nearestDistance) +
+                  " pt away";
+    }
+    if (!rightOrientation) {
+        detail += "; orientation must be " + std::string(rawValue(params.orientation));
+    }
+    return detail;
+}
+
+} // namespace
+
+namespace RuleEvaluations {
+
+RuleOutcome pageGeometry(const SpecRule& rule, const PageGeometryParams& params, const Context& context)
+{
+    if (auto missing = missingDocumentOutcome(rule, context)) {
+        return std::move(*missing);
+    }
+    std::vector<RuleEvidence> items;
+    for (const PageFacts& page : context.pages) {
+        const double width = page.metrics.widthPt;
+        const double height = page.metrics.heightPt;
+        const bool matches = std::any_of(params.allowed.begin(), params.allowed.end(), [&](const auto& size) {
+            return matchesSize(width, height, size, params.tolerancePt);
+        });
+        const bool rightOrientation = hasRightOrientation(width, height, params.orientation);
+        if (matches && rightOrientation) {
+            continue;
+        }
+        items.push_back(pageEvidence(EvidenceKind::pageGeometry, page.metrics.pageNumber, std::nullopt,
+                                     pageGeometryDetail(page, params, rightOrientation)));
+        if (items.size() >= evidenceCap) {
+            break;
+        }
+    }
+    if (!items.empty()) {
+        return makeOutcome(rule, RuleRunner::failingStatus(rule), std::move(items),
+                           "One or more pages do not match an allowed size.");
+    }
+    if (context.hasPageReadFailure()) {
+        return pageReadFailureOutcome(rule, context);
+    }
+    return makeOutcome(rule, RuleStatus::pass,
+                       {pageEvidence(EvidenceKind::pageGeometry, std::nullopt, std::nullopt,
+                                     "All pages match an allowed size.")});
+}
+
+RuleOutcome textLayer(const SpecRule& rule, const TextLayerParams& params, const Context& context)
+{
+    if (auto missing = missingDocumentOutcome(rule, context)) {
+        return std::move(*missing);
+    }
+    int contentPages = 0;
+    int imageAndTextPages = 0;
+    int textOnlyPages = 0;
+    std::vector<int> imageOnlyPages;
+    std::vector<RuleEvidence> items;
+    for (const PageFacts& page : context.pages) {
+        const int number = page.metrics.pageNumber;
+        if (page.characterCount == 0 && !page.hasImage) {
+            // Blank-page evidence is not capped: the cap is only tested after a page with content.
+            if (!params.allowBlankPages) {
+                items.push_back(pageEvidence(EvidenceKind::page, number, std::nullopt,
+                                             "Blank page with no text and no image"));
+            }
+            continue;
+        }
+        ++contentPages;
+        if (page.characterCount < params.minCharsPerPage) {
+            if (page.hasImage) {
+                imageOnlyPages.push_back(number);
+            } else {
+                items.push_back(pageEvidence(EvidenceKind::page, number, std::nullopt,
+                                             NumberText::integer(page.characterCount) +
+                                                 " characters; minimum is " +
+                                                 NumberText::integer(params.minCharsPerPage)));
+            }
+        } else if (page.hasImage) {
+            ++imageAndTextPages;
+        } else {
+            ++textOnlyPages;
+        }
+        if (items.size() >= evidenceCap) {
+            break;
+        }
+    }
+
+    if (!items.empty()) {
+        return makeOutcome(rule, RuleRunner::failingStatus(rule), std::move(items),
+                           "One or more pages have no usable text layer.");
+    }
+    if (context.hasPageReadFailure()) {
+        return pageReadFailureOutcome(rule, context);
+    }
+    if (contentPages > 0 && imageAndTextPages == contentPages) {
+        return makeOutcome(
+            rule, RuleStatus::undetermined,
+            {pageEvidence(EvidenceKind::field, std::nullopt, "textLayer",
+                          "Every page contains an image and a text layer.")},
+            "Every page contains an image and a text layer. Pallowmere cannot tell whether the text "
+            "was added by OCR to a scanned document, which this rule may not allow.");
+    }
+    if (imageOnlyPages.size() == 1 && !context.pages.empty() &&
+        imageOnlyPages.front() == context.pages.back().metrics.pageNumber && textOnlyPages > 0 &&
+        textOnlyPages == contentPages - 1) {
+        return makeOutcome(rule, RuleStatus::pass,
+                           {pageEvidence(EvidenceKind::page, imageOnlyPages.front(), std::nullopt,
+                                         "No text layer; the last page may be a scanned signature page.")},
+                           "The last page has no text layer. It may be a scanned signature page, which some "
+                           "courts allow; confirm the rule for this filing.");
+    }
+    if (imageOnlyPages.empty()) {
+        return makeOutcome(rule, RuleStatus::pass,
+                           {pageEvidence(EvidenceKind::page, std::nullopt, std::nullopt,
+                                         "Every page has a text layer or is an allowed blank page.")});
+    }
+    const std::size_t shown = std::min(imageOnlyPages.size(), evidenceCap);
+    for (std::size_t i = 0; i < shown; ++i) {
+        items.push_back(pageEvidence(EvidenceKind::page, imageOnlyPages[i], std::nullopt,
+                                     "No text layer; page contains an image"));
+    }
+    return makeOutcome(
+        rule, RuleStatus::undetermined, std::move(items),
+        "One or more pages have no text layer. Pallowmere cannot verify a scanned page, so the "
+        "result is undetermined rather than a failure.");
+}
+
+RuleOutcome fonts(const SpecRule& rule, const FontsParams& params, const Context& context)
+{
+    if (auto missing = missingDocumentOutcome(rule, context)) {
+        return std::move(*missing);
+    }
+    if (!params.requireEmbedded) {
+        return makeOutcome(rule, RuleStatus::notApplicable, {}, "This spec does not require embedded fonts.");
+    }
+    const std::vector<PDFFontUsage> found =
+        context.document->scanFonts([&context] { return RuleEvaluations::isCancelled(context); });
+    // A scan cut short lists only some fonts, so its result says nothing.
+    if (isCancelled(context)) {
+        return cancelledOutcome(rule);
+    }
+    if (found.empty()) {
+        const bool hasText = std::any_of(context.pages.begin(), context.pages.end(),
+                                         [](const PageFacts& page) { return page.characterCount > 0; });
+        if (hasText) {
+            return makeOutcome(rule, RuleStatus::undetermined, {},
+                               "Text is present but no font resources could be inspected, so font embedding "
+                               "could not be verified.");
+        }
+        if (context.hasPageReadFailure()) {
+            return pageReadFailureOutcome(rule, context);
+        }
+        return makeOutcome(
+            rule, RuleStatus::pass,
+            {pageEvidence(EvidenceKind::field, std::nullopt, "fonts", "No font resources found.")});
+    }
+    std::vector<RuleEvidence> items;
+    for (const PDFFontUsage& font : found) {
+        if (font.isEmbedded) {
+            continue;
+        }
+        std::string detail = font.baseFont + " is not embedded";
+        if (!font.hasFontDescriptor) {
+            detail += " (no FontDescriptor; standard font, usually safe to render)";
+        }
+        items.push_back(pageEvidence(EvidenceKind::page, font.firstPage, font.baseFont, std::move(detail)));
+        if (items.size() >= evidenceCap) {
+            break;
+        }
+    }
+    if (!items.empty()) {
+        return makeOutcome(rule, RuleRunner::failingStatus(rule), std::move(items),
+                           "One or more fonts are not embedded.");
+    }
+    if (context.hasPageReadFailure()) {
+        return pageReadFailureOutcome(rule, context);
+    }
+    return makeOutcome(rule, RuleStatus::pass,
+                       {pageEvidence(EvidenceKind::field, std::nullopt, "fonts",
+                                     NumberText::integer(static_cast<std::int64_t>(found.size())) +
+                                         " font(s) found; all are embedded.")});
+}
+
+RuleOutcome annotations(const SpecRule& rule, const AnnotationsParams& params, const Context& context)
+{
+    if (auto missing = missingDocumentOutcome(rule, context)) {
+        return std::move(*missing);
+    }
+    const int count = context.document->pageCount();
+    std::vector<RuleEvidence> items;
+    if (count > 0) {
+        if (isCancelled(context)) {
+            return cancelledOutcome(rule);
+        }
+        for (int number = 1; number <= count && items.size() < evidenceCap; ++number) {
+            if (const std::optional<PDFAnnotationTypes> types =
+                    context.document->annotationTypes(number - 1)) {
+                // std::map orders UTF-8 keys bytewise, which is the order of their Unicode scalars.
+                std::map<std::string, std::int64_t> counted;
+                for (const std::optional<std::string>& type : *types) {
+                    const std::string name = type.value_or("Unknown");
+                    const bool allowed = name == "Link" || (name == "Widget" ? params.allowFormFields
+                                                                             : params.allowAnnotations);
+                    if (!allowed) {
+                        ++counted[name];
+                    }
+                }
+                for (const auto& [name, total] : counted) {
+                    items.push_back(pageEvidence(EvidenceKind::page, number, name,
+                                                 name + " \u00d7 " + NumberText::integer(total)));
+                    if (items.size() >= evidenceCap) {
+                        break;
+                    }
+                }
+            }
+            if (items.size() >= evidenceCap || number == count) {
+                break;
+            }
+            if (isCancelled(context)) {
+                return cancelledOutcome(rule);
+            }
+        }
+    }
+    if (!items.empty()) {
+        return makeOutcome(rule, RuleRunner::failingStatus(rule), std::move(items),
+                           "The file contains annotations or form fields that this spec does not allow.");
+    }
+    if (context.hasPageReadFailure()) {
+        return pageReadFailureOutcome(rule, context);
+    }
+    return makeOutcome(rule, RuleStatus::pass,
+                       {pageEvidence(EvidenceKind::page, std::nullopt, std::nullopt,
+                                     "No disallowed annotations or form fields.")});
+}
+
+} // namespace RuleEvaluations
+
+} // namespace pallowmere
