@@ -1,0 +1,284 @@
+#include "checking/pdf/PDFFileDocument.h"
+
+#include "checking/pdf/PDFFilePage.h"
+#include "checking/pdf/PDFResourceWalk.h"
+
+#include <qpdf/QPDFExc.hh>
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+#include <set>
+#include <string>
+#include <unordered_set>
+
+namespace pallowmere {
+
+namespace {
+
+// How many page-tree kids are walked between two polls of the stop check.
+constexpr int kidsPerStopPoll = 256;
+
+bool stopped(const PDFStopCheck& isCancelled)
+{
+    return isCancelled && isCancelled();
+}
+
+// A page-tree node with kids; poppler treats every other dictionary as a page, and so do we, so that
+// the two libraries number pages alike.
+bool isPageTreeNode(QPDFObjectHandle node)
+{
+    auto type = node.getKey("/Type");
+    if (type.isName() && type.getName() == "/Page") {
+        return false;
+    }
+    return node.hasKey("/Kids");
+}
+
+bool trailerHasEncrypt(QPDF& qpdf)
+{
+    try {
+        return qpdf.getTrailer().hasKey("/Encrypt");
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::optional<std::string> infoText(QPDFObjectHandle info, const std::string& key)
+{
+    auto value = info.getKey(key);
+    if (!value.isString()) {
+        return std::nullopt;
+    }
+    return PDFResourceWalk::validUTF8(value.getUTF8Value());
+}
+
+std::string fontKey(const PDFFontUsage& usage)
+{
+    return usage.baseFont + (usage.isEmbedded ? "|true" : "|false") +
+           (usage.hasFontDescriptor ? "|true" : "|false");
+}
+
+} // namespace
+
+PDFOpenedFile PDFFileDocument::open(const std::filesystem::path& file, PDFStopCheck isCancelled)
+{
+    PDFOpenedFile opened;
+    auto qpdf = std::make_unique<QPDF>();
+    try {
+        qpdf->setSuppressWarnings(true);
+        qpdf->processFile(file.c_str(), "");
+        if (!qpdf->getRoot().isDictionary()) {
+            return opened;
+        }
+        opened.encryption =
+            qpdf->isEncrypted() ? PDFEncryptionState::ownerPasswordOnly : PDFEncryptionState::notEncrypted;
+        opened.permissions = PDFPermissions{qpdf->allowPrintLowRes(), qpdf->allowExtractAll()};
+    } catch (const QPDFExc& error) {
+        // A security handler we cannot open locks the file just as an unknown password does.
+        const bool locked = error.getErrorCode() == qpdf_e_password ||
+                            (error.getErrorCode() == qpdf_e_unsupported && trailerHasEncrypt(*qpdf));
+        opened.encryption =
+            locked ? PDFEncryptionState::userPasswordRequired : PDFEncryptionState::unreadable;
+        opened.permissions.reset();
+        return opened;
+    } catch (const std::exception&) {
+        opened.encryption = PDFEncryptionState::unreadable;
+        opened.permissions.reset();
+        return opened;
+    }
+    try {
+        opened.document = std::make_unique<PDFFileDocument>(file, std::move(qpdf), std::move(isCancelled));
+    } catch (const std::exception&) {
+        opened.document.reset();
+    }
+    return opened;
+}
+
+PDFFileDocument::PDFFileDocument(std::filesystem::path file, std::unique_ptr<QPDF> qpdf,
+                                 PDFStopCheck isCancelled)
+    : qpdf_(std::move(qpdf))
+    , isCancelled_(std::move(isCancelled))
+    , text_(std::move(file))
+{
+    walkPageTree();
+}
+
+void PDFFileDocument::walkPageTree()
+{
+    auto root = PDFResourceWalk::dictionary(qpdf_->getRoot(), "/Pages");
+    long long reported = -1;
+    if (!root.isNull()) {
+        auto count = root.getKey("/Count");
+        if (count.isInteger() && count.getIntValue() >= 0) {
+            reported = std::min<long long>(count.getIntValue(), INT_MAX);
+        }
+    }
+    if (!root.isNull() && isPageTreeNode(root)) {
+        try {
+            walkKids(root);
+        } catch (const std::exception&) {
+            walkTrusted_ = false;
+        }
+    }
+    const long long walked = std::min<long long>(static_cast<long long>(pages_.size()), INT_MAX);
+    // A file that claims fewer pages than it has must not leave pages silently unchecked.
+    reportedPageCount_ = static_cast<int>(std::max(reported < 0 ? walked : reported, walked));
+}
+
+void PDFFileDocument::walkKids(QPDFObjectHandle root)
+{
+
+    struct Frame
+    {
+        QPDFObjectHandle kids;
+        int next;
+        int count;
+        QPDFObjGen id;
+    };
+    std::vector<Frame> stack;
+    std::set<QPDFObjGen> onPath;
+    std::set<QPDFObjGen> entered;
+    auto enter = [&](QPDFObjectHandle node) {
+        auto kids = node.getKey("/Kids");
+        if (!kids.isArray()) {
+            walkTrusted_ = false;
+        }
+        const auto id = node.getObjGen();
+        onPath.insert(id);
+        entered.insert(id);
+        stack.push_back({kids, 0, kids.isArray() ? kids.getArrayNItems() : 0, id});
+    };
+    enter(root);
+    int steps = 0;
+    while (!stack.empty()) {
+        auto& frame = stack.back();
+        if (frame.next >= frame.count) {
+            onPath.erase(frame.id);
+            stack.pop_back();
+            continue;
+        }
+        if (++steps % kidsPerStopPoll == 0 && stopped(isCancelled_)) {
+            walkTrusted_ = false;
+            break;
+        }
+        auto kid = frame.kids.getArrayItem(frame.next++);
+        if (!kid.isDictionary()) {
+            pages_.emplace_back();
+            walkTrusted_ = false;
+            continue;
+        }
+        if (!isPageTreeNode(kid)) {
+            pages_.push_back(kid);
+            continue;
+        }
+        // A node that is its own ancestor, or is reached twice, is not entered again: a loop would
+        // never end and shared nodes could multiply the pages beyond any bound.
+        if (kid.isIndirect() && (onPath.count(kid.getObjGen()) > 0 || entered.count(kid.getObjGen()) > 0)) {
+            walkTrusted_ = false;
+            continue;
+        }
+        enter(kid);
+    }
+}
+
+QPDFObjectHandle PDFFileDocument::walkedPage(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= pages_.size()) {
+        return {};
+    }
+    return pages_[static_cast<std::size_t>(index)];
+}
+
+int PDFFileDocument::pageCount() const
+{
+    return reportedPageCount_;
+}
+
+std::unique_ptr<PDFPage> PDFFileDocument::page(int index) const
+{
+    auto dictionary = walkedPage(index);
+    if (dictionary.isNull() || !walkTrusted_ || !text_.hasPage(index)) {
+        return nullptr;
+    }
+    return std::make_unique<PDFFilePage>(dictionary, index, text_, isCancelled_);
+}
+
+std::optional<PDFAnnotationTypes> PDFFileDocument::annotationTypes(int index) const
+{
+    try {
+        auto page = walkedPage(index);
+        if (page.isNull()) {
+            return std::nullopt;
+        }
+        PDFAnnotationTypes types;
+        auto annotations = page.getKey("/Annots");
+        if (!annotations.isArray()) {
+            return types;
+        }
+        for (auto annotation : annotations.aitems()) {
+            if (annotation.isDictionary()) {
+                types.push_back(PDFResourceWalk::nameText(annotation.getKey("/Subtype")));
+            }
+        }
+        return types;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<PDFDocumentAttributes> PDFFileDocument::attributes() const
+{
+    try {
+        auto info = PDFResourceWalk::dictionary(qpdf_->getTrailer(), "/Info");
+        if (info.isNull()) {
+            return std::nullopt;
+        }
+        PDFDocumentAttributes attributes;
+        attributes.title = infoText(info, "/Title");
+        attributes.author = infoText(info, "/Author");
+        attributes.subject = infoText(info, "/Subject");
+        attributes.keywords = infoText(info, "/Keywords");
+        attributes.creator = infoText(info, "/Creator");
+        attributes.producer = infoText(info, "/Producer");
+        return attributes;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<PDFFontUsage> PDFFileDocument::scanFonts(const PDFStopCheck& isCancelled) const
+{
+    std::vector<PDFFontUsage> fonts;
+    const int count = pageCount();
+    if (count == 0 || stopped(isCancelled)) {
+        return fonts;
+    }
+    // Pages past the walked ones cannot be obtained and add nothing.
+    const int last = std::min(count, static_cast<int>(std::min<std::size_t>(pages_.size(), INT_MAX)));
+    std::unordered_set<std::string> seen;
+    PDFResourceWalk::FontScanMemo memo;
+    for (int number = 1; number <= last; ++number) {
+        std::vector<PDFFontUsage> entries;
+        try {
+            auto resources = PDFResourceWalk::inheritedResources(walkedPage(number - 1));
+            if (!resources.isNull() &&
+                !PDFResourceWalk::scanPageFonts(resources, number, memo, isCancelled, entries)) {
+                return fonts;
+            }
+        } catch (const std::exception&) {
+            entries.clear();
+        }
+        for (auto& entry : entries) {
+            if (seen.insert(fontKey(entry)).second) {
+                fonts.push_back(std::move(entry));
+            }
+        }
+        if (number < last && stopped(isCancelled)) {
+            return fonts;
+        }
+    }
+    return fonts;
+}
+
+} // namespace pallowmere

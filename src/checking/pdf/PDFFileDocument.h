@@ -1,0 +1,46 @@
+#pragma once
+
+#include "checking/pdf/PDFDocument.h"
+#include "checking/pdf/PDFOpenedFile.h"
+#include "checking/pdf/PDFTextReader.h"
+
+#include <qpdf/QPDF.hh>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace pallowmere {
+
+/// A document read with qpdf for its structure and poppler for page text.
+class PDFFileDocument final : public PDFDocument
+{
+public:
+    /// Opens the file once; never throws. The stop check is polled by the page walks.
+    static PDFOpenedFile open(const std::filesystem::path& file, PDFStopCheck isCancelled);
+
+    int pageCount() const override;
+    std::unique_ptr<PDFPage> page(int index) const override;
+    std::optional<PDFAnnotationTypes> annotationTypes(int index) const override;
+    std::optional<PDFDocumentAttributes> attributes() const override;
+    std::vector<PDFFontUsage> scanFonts(const PDFStopCheck& isCancelled) const override;
+
+    PDFFileDocument(std::filesystem::path file, std::unique_ptr<QPDF> qpdf, PDFStopCheck isCancelled);
+
+private:
+    void walkPageTree();
+    void walkKids(QPDFObjectHandle root);
+    QPDFObjectHandle walkedPage(int index) const;
+
+    std::unique_ptr<QPDF> qpdf_;
+    PDFStopCheck isCancelled_;
+    // The page tree's leaves in order; a null handle stands for a kid that is not a dictionary.
+    std::vector<QPDFObjectHandle> pages_;
+    // False when the tree had a loop, a shared node or a broken kid: then poppler's page numbering
+    // cannot be matched with ours.
+    bool walkTrusted_ = true;
+    int reportedPageCount_ = 0;
+    mutable PDFTextReader text_;
+};
+
+} // namespace pallowmere

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+struct _PopplerDocument;
+
+namespace pallowmere {
+
+/// Page text through poppler, opened on first use. Only for files that are not locked.
+class PDFTextReader
+{
+public:
+    explicit PDFTextReader(std::filesystem::path file);
+    ~PDFTextReader();
+    PDFTextReader(const PDFTextReader&) = delete;
+    PDFTextReader& operator=(const PDFTextReader&) = delete;
+
+    /// Whether the page at a zero-based index can be read.
+    bool hasPage(int index);
+    /// The text of the page's content, without annotation appearances, as UTF-8; none when the page
+    /// cannot be read or holds no text.
+    std::optional<std::string> text(int index);
+
+private:
+    bool open();
+
+    std::filesystem::path file_;
+    bool opened_ = false;
+    _PopplerDocument* document_ = nullptr;
+    int pageCount_ = 0;
+};
+
+} // namespace pallowmere

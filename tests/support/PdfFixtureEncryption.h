@@ -1,0 +1,53 @@
+#pragma once
+
+// Encrypts a fixture PDF with qpdf. Tests that include this link qpdf (PkgConfig::QPDF).
+
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <string>
+
+namespace pallowmere::testing {
+
+struct PdfFixtureEncryption
+{
+    std::string userPassword; ///< "" opens without a password
+    std::string ownerPassword = "owner";
+    bool allowPrinting = true;
+    bool allowCopying = true;
+    /// 256 (AES, R6), 128 (AES, R4) or 40 (RC4, R2).
+    int keyBits = 256;
+};
+
+inline std::string encryptPdf(const std::string& pdf, const PdfFixtureEncryption& encryption)
+{
+    QPDF qpdf;
+    qpdf.setSuppressWarnings(true);
+    qpdf.processMemoryFile("fixture", pdf.data(), pdf.size());
+    QPDFWriter writer(qpdf);
+    writer.setOutputMemory();
+    writer.setStaticID(true);
+    const char* user = encryption.userPassword.c_str();
+    const char* owner = encryption.ownerPassword.c_str();
+    const auto print = encryption.allowPrinting ? qpdf_r3p_full : qpdf_r3p_none;
+    if (encryption.keyBits == 40) {
+        writer.setR2EncryptionParametersInsecure(user, owner, encryption.allowPrinting, true,
+                                                 encryption.allowCopying, true);
+    } else if (encryption.keyBits == 128) {
+        writer.setR4EncryptionParametersInsecure(user, owner, true, encryption.allowCopying, true, true, true,
+                                                 true, print, true, true);
+    } else {
+        writer.setR6EncryptionParameters(user, owner, true, encryption.allowCopying, true, true, true, true,
+                                         print, true);
+    }
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+} // namespace pallowmere::testing
