@@ -1,0 +1,40 @@
+#pragma once
+
+#include "receipts/ReceiptCanvas.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace pallowmere {
+
+// A one-page PDF drawn into memory with cairo. Text is set in Nimbus Sans Regular and Bold (the
+// metric twins of Helvetica and Helvetica-Bold) loaded from their font files, so widths are the
+// same on every machine; characters those fonts lack come from fallback font files when they are
+// installed, and otherwise show as a visible replacement character. Fonts are embedded as subsets.
+class PdfReceiptCanvas final : public ReceiptCanvas
+{
+public:
+    // Throws ReceiptRenderError when the fonts cannot be loaded or the PDF surface cannot be made.
+    PdfReceiptCanvas(double pageWidth, double pageHeight);
+    ~PdfReceiptCanvas() override;
+
+    PdfReceiptCanvas(const PdfReceiptCanvas&) = delete;
+    PdfReceiptCanvas& operator=(const PdfReceiptCanvas&) = delete;
+
+    double width(std::string_view text, ReceiptFont font, double size) override;
+    void text(std::string_view text, ReceiptFont font, double size, double grey, double x,
+              double baselineY) override;
+    void line(double x0, double y0, double x1, double y1, double grey, double lineWidth) override;
+    void link(std::string_view uri, const ReceiptRect& rect) override;
+
+    // Ends the page and the document and returns the PDF bytes. Throws ReceiptRenderError when
+    // cairo reports a failure. The canvas cannot be drawn on afterwards.
+    std::vector<std::uint8_t> finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
+
+} // namespace pallowmere

@@ -1,0 +1,117 @@
+#include "receipts/ReceiptText.h"
+
+#include "receipts/UserCharacters.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
+namespace pallowmere::ReceiptText {
+
+namespace {
+
+constexpr double lineSpacing = 1.5;
+constexpr double sectionLabelSize = 7.5;
+
+// Space separators and the tab; line breaks are not trimmed.
+bool trimmable(char32_t codePoint)
+{
+    return codePoint == U'\t' || u_charType(static_cast<UChar32>(codePoint)) == U_SPACE_SEPARATOR;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto codePoints = UserCharacters::decode(text);
+    std::size_t first = 0;
+    std::size_t last = codePoints.size();
+    while (first < last && trimmable(codePoints[first].value)) {
+        ++first;
+    }
+    while (last > first && trimmable(codePoints[last - 1].value)) {
+        --last;
+    }
+    if (first == last) {
+        return {};
+    }
+    return text.substr(codePoints[first].start, codePoints[last - 1].end - codePoints[first].start);
+}
+
+// The longest prefix, whole user-perceived characters at a time, that is at most maxWidth wide
+// together with the ellipsis; empty when not even one character fits.
+std::string_view prefixFittingWithEllipsis(ReceiptCanvas& canvas, std::string_view text, ReceiptFont font,
+                                           double size, double maxWidth)
+{
+    const auto ends = UserCharacters::ends(text);
+    auto count = ends.size();
+    auto candidate = text;
+    while (!candidate.empty() &&
+           canvas.width(std::string(candidate) + std::string(ellipsis), font, size) > maxWidth) {
+        --count;
+        candidate = text.substr(0, count == 0 ? 0 : ends[count - 1]);
+    }
+    return candidate;
+}
+
+} // namespace
+
+void drawText(ReceiptCanvas& canvas, std::string_view text, ReceiptFont font, double grey, double x,
+              double top, double size)
+{
+    if (text.empty()) {
+        return;
+    }
+    canvas.text(text, font, size, grey, x, pageHeight - top - fontAscent * size);
+}
+
+double drawWrapped(ReceiptCanvas& canvas, std::string_view text, ReceiptFont font, int maxLines, double grey,
+                   double top, double size)
+{
+    if (text.empty()) {
+        return 0;
+    }
+    const double lineHeight = size + lineSpacing;
+    const int allowed = std::max(maxLines, 0);
+    double currentTop = top;
+    std::string_view remaining = text;
+    for (int line = 0; line < allowed; ++line) {
+        if (canvas.width(remaining, font, size) <= columnWidth) {
+            drawText(canvas, remaining, font, grey, columnLeft, currentTop, size);
+            currentTop += lineHeight;
+            break;
+        }
+        std::string_view candidate = prefixFittingWithEllipsis(canvas, remaining, font, size, columnWidth);
+        if (line == allowed - 1) {
+            drawText(canvas, std::string(candidate) + std::string(ellipsis), font, grey, columnLeft,
+                     currentTop, size);
+            currentTop += lineHeight;
+            break;
+        }
+        if (const auto lastSpace = candidate.rfind(' '); lastSpace != std::string_view::npos) {
+            candidate = candidate.substr(0, lastSpace);
+        }
+        drawText(canvas, candidate, font, grey, columnLeft, currentTop, size);
+        remaining = trimmed(remaining.substr(candidate.size()));
+        currentTop += lineHeight;
+        if (remaining.empty()) {
+            break;
+        }
+    }
+    return currentTop - top;
+}
+
+std::string truncated(ReceiptCanvas& canvas, std::string_view text, double maxWidth)
+{
+    if (canvas.width(text, ReceiptFont::regular, cellFontSize) <= maxWidth) {
+        return std::string(text);
+    }
+    return std::string(
+               prefixFittingWithEllipsis(canvas, text, ReceiptFont::regular, cellFontSize, maxWidth)) +
+           std::string(ellipsis);
+}
+
+void drawSectionLabel(ReceiptCanvas& canvas, std::string_view text, double top)
+{
+    drawText(canvas, text, ReceiptFont::bold, mutedGrey, columnLeft, top, sectionLabelSize);
+}
+
+} // namespace pallowmere::ReceiptText

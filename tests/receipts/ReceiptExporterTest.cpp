@@ -1,0 +1,244 @@
+#include "receipts/ReceiptExporter.h"
+
+#include "ReceiptFixtures.h"
+#include "receipts/ReceiptSaveCancelled.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <random>
+
+namespace pallowmere {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class MapSettings : public ReceiptSettingsStore
+{
+public:
+    std::optional<std::string> value(std::string_view key) const override
+    {
+        const auto found = values.find(std::string(key));
+        return found == values.end() ? std::nullopt : std::optional(found->second);
+    }
+    void setValue(std::string_view key, const std::string& value) override
+    {
+        values[std::string(key)] = value;
+    }
+    void remove(std::string_view key) override { values.erase(std::string(key)); }
+
+    std::map<std::string, std::string> values;
+};
+
+class ScriptedChooser : public SaveLocationChooser
+{
+public:
+    std::optional<fs::path> chooseSaveLocation(const SaveLocationRequest& request) override
+    {
+        requests.push_back(request);
+        return answer;
+    }
+
+    std::optional<fs::path> answer;
+    std::vector<SaveLocationRequest> requests;
+};
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+class ReceiptExporterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testing::useTimeZone("UTC");
+        std::random_device random;
+        root = fs::temp_directory_path() / ("pallowmere-receipts-" + std::to_string(random()));
+        fs::create_directories(root);
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        fs::permissions(root / "locked", fs::perms::owner_all, error);
+        fs::remove_all(root, error);
+    }
+
+    fs::path folder(const std::string& name)
+    {
+        fs::create_directories(root / name);
+        return root / name;
+    }
+
+    std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+    fs::path root;
+    MapSettings settings;
+    ScriptedChooser chooser;
+    const std::string defaultName = "pallowmere-receipt-20250314-0905.pdf";
+};
+
+TEST_F(ReceiptExporterTest, FirstReceiptAsksAndRemembersTheFolder)
+{
+    const auto chosen = folder("chosen");
+    chooser.answer = chosen / defaultName;
+
+    const auto written = ReceiptExporter::save(bytes("first"), testing::sampleTime(), settings, chooser);
+
+    EXPECT_EQ(written, chosen / defaultName);
+    EXPECT_EQ(readFile(written), "first");
+    ASSERT_EQ(chooser.requests.size(), 1U);
+    EXPECT_EQ(chooser.requests[0],
+              (SaveLocationRequest{"Save Receipt", "Save", defaultName, "application/pdf", true}));
+    EXPECT_EQ(settings.value("ReceiptOutputBookmark"), chosen.string());
+}
+
+TEST_F(ReceiptExporterTest, LaterReceiptsGoToTheRememberedFolderUnderNumberedNames)
+{
+    const auto remembered = folder("remembered");
+    settings.setValue("ReceiptOutputBookmark", remembered.string());
+
+    const auto first = ReceiptExporter::save(bytes("1"), testing::sampleTime(), settings, chooser);
+    const auto second = ReceiptExporter::save(bytes("2"), testing::sampleTime() + 10s, settings, chooser);
+    const auto third = ReceiptExporter::save(bytes("3"), testing::sampleTime() + 20s, settings, chooser);
+
+    EXPECT_TRUE(chooser.requests.empty());
+    EXPECT_EQ(first, remembered / defaultName);
+    EXPECT_EQ(second, remembered / "pallowmere-receipt-20250314-0905-2.pdf");
+    EXPECT_EQ(third, remembered / "pallowmere-receipt-20250314-0905-3.pdf");
+    EXPECT_EQ(readFile(first), "1");
+    EXPECT_EQ(readFile(second), "2");
+    EXPECT_EQ(readFile(third), "3");
+    EXPECT_EQ(settings.value("ReceiptOutputBookmark"), remembered.string());
+}
+
+TEST_F(ReceiptExporterTest, ChosenNameNeverReplacesAnExistingFile)
+{
+    const auto chosen = folder("chosen");
+    struct Case
+    {
+        std::string typed;
+        std::string expected;
+    };
+    for (const Case& item : {Case{"report", "report-2"}, Case{"a.b.pdf", "a.b-2.pdf"},
+                             Case{".hidden", ".hidden-2"}, Case{"taken.pdf", "taken-3.pdf"}}) {
+        SCOPED_TRACE(item.typed);
+        std::ofstream(chosen / item.typed) << "existing";
+        if (item.typed == "taken.pdf") {
+            fs::create_directory(chosen / "taken-2.pdf"); // a folder takes a name too
+        }
+        settings.values.clear();
+        chooser.answer = chosen / item.typed;
+
+        const auto written = ReceiptExporter::save(bytes("new"), testing::sampleTime(), settings, chooser);
+
+        EXPECT_EQ(written, chosen / item.expected);
+        EXPECT_EQ(readFile(chosen / item.typed), "existing");
+        EXPECT_EQ(readFile(written), "new");
+    }
+}
+
+TEST_F(ReceiptExporterTest, DanglingSymbolicLinkCountsAsTaken)
+{
+    const auto remembered = folder("remembered");
+    fs::create_symlink(root / "nowhere", remembered / defaultName);
+    settings.setValue("ReceiptOutputBookmark", remembered.string());
+
+    const auto written = ReceiptExporter::save(bytes("x"), testing::sampleTime(), settings, chooser);
+
+    EXPECT_EQ(written, remembered / "pallowmere-receipt-20250314-0905-2.pdf");
+    EXPECT_FALSE(fs::exists(root / "nowhere"));
+}
+
+TEST_F(ReceiptExporterTest, UnreachableRememberedFolderIsForgottenAndTheUserAsked)
+{
+    const auto chosen = folder("chosen");
+    std::ofstream(root / "plain-file") << "not a folder";
+    for (const std::string& stored : {(root / "deleted").string(), (root / "plain-file").string(),
+                                      std::string("relative/folder"), std::string()}) {
+        SCOPED_TRACE(stored);
+        settings.setValue("ReceiptOutputBookmark", stored);
+        chooser.answer = chosen / "r.pdf";
+        chooser.requests.clear();
+
+        const auto written = ReceiptExporter::save(bytes("x"), testing::sampleTime(), settings, chooser);
+
+        EXPECT_EQ(chooser.requests.size(), 1U);
+        EXPECT_EQ(written.parent_path(), chosen);
+        EXPECT_EQ(settings.value("ReceiptOutputBookmark"), chosen.string());
+    }
+}
+
+TEST_F(ReceiptExporterTest, ReadOnlyRememberedFolderIsForgotten)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "the superuser writes into read-only folders";
+    }
+    const auto locked = folder("locked");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    settings.setValue("ReceiptOutputBookmark", locked.string());
+    chooser.answer = std::nullopt;
+
+    EXPECT_THROW(ReceiptExporter::save(bytes("x"), testing::sampleTime(), settings, chooser),
+                 ReceiptSaveCancelled);
+    EXPECT_FALSE(settings.value("ReceiptOutputBookmark"));
+    EXPECT_TRUE(fs::is_empty(locked));
+}
+
+TEST_F(ReceiptExporterTest, CancellingWritesNothingAndKeepsTheSettings)
+{
+    chooser.answer = std::nullopt;
+    EXPECT_THROW(ReceiptExporter::save(bytes("x"), testing::sampleTime(), settings, chooser),
+                 ReceiptSaveCancelled);
+    EXPECT_TRUE(settings.values.empty());
+    EXPECT_TRUE(fs::is_empty(root));
+}
+
+TEST_F(ReceiptExporterTest, FailedWriteIntoChosenFolderThrowsAndRemembersNothing)
+{
+    const auto previous = (root / "gone").string();
+    settings.setValue("ReceiptOutputBookmark", previous);
+    chooser.answer = root / "missing-folder" / "r.pdf";
+
+    EXPECT_THROW(ReceiptExporter::save(bytes("x"), testing::sampleTime(), settings, chooser),
+                 std::system_error);
+    // The unreachable folder was forgotten before asking; the failed one is not remembered.
+    EXPECT_FALSE(settings.value("ReceiptOutputBookmark"));
+}
+
+TEST_F(ReceiptExporterTest, UniqueURLSkipsEveryTakenName)
+{
+    const auto target = folder("target");
+    EXPECT_EQ(ReceiptExporter::uniqueURL(target, "r.pdf"), target / "r.pdf");
+    std::ofstream(target / "r.pdf") << "1";
+    std::ofstream(target / "r-2.pdf") << "2";
+    EXPECT_EQ(ReceiptExporter::uniqueURL(target, "r.pdf"), target / "r-3.pdf");
+    EXPECT_EQ(ReceiptExporter::uniqueURL(target, "r-2.pdf"), target / "r-2-2.pdf");
+}
+
+TEST_F(ReceiptExporterTest, StoreFailureAfterSavingIsIgnored)
+{
+    class FailingSettings : public MapSettings
+    {
+    public:
+        void setValue(std::string_view, const std::string&) override { throw std::runtime_error("settings"); }
+    };
+    FailingSettings failing;
+    const auto chosen = folder("chosen");
+    chooser.answer = chosen / "r.pdf";
+
+    const auto written = ReceiptExporter::save(bytes("x"), testing::sampleTime(), failing, chooser);
+
+    EXPECT_EQ(written, chosen / "r.pdf");
+    EXPECT_EQ(readFile(written), "x");
+}
+
+} // namespace
+} // namespace pallowmere
