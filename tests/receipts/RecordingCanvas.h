@@ -38,8 +38,8 @@ public:
 
     using Measure = std::function<double(std::string_view, ReceiptFont, double)>;
 
-    explicit RecordingCanvas(Measure measure)
-        : measure(std::move(measure))
+    explicit RecordingCanvas(Measure measureText)
+        : measure(std::move(measureText))
     {}
 
     double width(std::string_view text, ReceiptFont font, double size) override

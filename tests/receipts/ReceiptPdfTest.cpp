@@ -1,0 +1,224 @@
+#include "ReceiptFixtures.h"
+#include "receipts/ReceiptRenderer.h"
+
+#include <glib.h>
+#include <poppler.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace pallowmere {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What poppler reads back from a receipt.
+struct ReadBack
+{
+    int pages = 0;
+    double width = 0;
+    double height = 0;
+    std::string text;
+    struct Link
+    {
+        std::string uri;
+        double x1, y1, x2, y2;
+    };
+    std::vector<Link> links;
+    std::vector<std::string> fonts;
+    bool allFontsEmbedded = true;
+};
+
+ReadBack readBack(const std::vector<std::uint8_t>& pdf)
+{
+    ReadBack result;
+    GBytes* bytes = g_bytes_new(pdf.data(), pdf.size());
+    GError* error = nullptr;
+    PopplerDocument* document = poppler_document_new_from_bytes(bytes, nullptr, &error);
+    g_bytes_unref(bytes);
+    if (!document) {
+        ADD_FAILURE() << "poppler cannot open the receipt: " << (error ? error->message : "");
+        g_clear_error(&error);
+        return result;
+    }
+    result.pages = poppler_document_get_n_pages(document);
+    if (result.pages > 0) {
+        PopplerPage* page = poppler_document_get_page(document, 0);
+        poppler_page_get_size(page, &result.width, &result.height);
+        gchar* text = poppler_page_get_text(page);
+        result.text = text ? text : "";
+        g_free(text);
+        GList* mappings = poppler_page_get_link_mapping(page);
+        for (GList* item = mappings; item; item = item->next) {
+            auto* mapping = static_cast<PopplerLinkMapping*>(item->data);
+            if (mapping->action->type == POPPLER_ACTION_URI) {
+                result.links.push_back({mapping->action->uri.uri, mapping->area.x1, mapping->area.y1,
+                                        mapping->area.x2, mapping->area.y2});
+            } else {
+                result.links.push_back({"(not an address)", 0, 0, 0, 0});
+            }
+        }
+        poppler_page_free_link_mapping(mappings);
+        g_object_unref(page);
+    }
+    PopplerFontInfo* info = poppler_font_info_new(document);
+    PopplerFontsIter* iter = nullptr;
+    while (poppler_font_info_scan(info, 1, &iter)) {
+        if (!iter) {
+            continue;
+        }
+        do {
+            const char* name = poppler_fonts_iter_get_name(iter);
+            result.fonts.emplace_back(name ? name : "");
+            result.allFontsEmbedded = result.allFontsEmbedded && poppler_fonts_iter_is_embedded(iter);
+        } while (poppler_fonts_iter_next(iter));
+        poppler_fonts_iter_free(iter);
+        iter = nullptr;
+    }
+    poppler_font_info_free(info);
+    g_object_unref(document);
+    return result;
+}
+
+const std::string cjkName = "\u8D77\u8A34\u72B6-\u6700\u7D42\u7248.pdf";
+
+// A batch showing most of what a receipt can hold.
+BatchResult fullBatch()
+{
+    auto batch = testing::sampleBatch(45, 6);
+    batch.files[1].fileName =
+        "Exhibit-14-Declaration-of-Jane-Doe-in-Support-of-Motion-for-Summary-Judgment.pdf";
+    batch.files[2].fileName = cjkName;
+    batch.files[3].outcomes = {testing::outcome(RuleID::fileSize, RuleStatus::fail),
+                               testing::outcome(RuleID::pageGeometry, RuleStatus::fail),
+                               testing::outcome(RuleID::textLayer, RuleStatus::fail),
+                               testing::outcome(RuleID::fonts, RuleStatus::fail)};
+    batch.files[4].conclusion = FileConclusion::couldNotBeDetermined;
+    batch.files[4].pageReadFailure = PageReadFailure{10, 7};
+    batch.files[4].outcomes = {testing::outcome(RuleID::textLayer, RuleStatus::undetermined)};
+    batch.files[5].conclusion = FileConclusion::skipped;
+    batch.files[5].outcomes.clear();
+    batch.files[5].byteSize.reset();
+    batch.files[5].pageCount.reset();
+    batch.files[0].byteSize = 3'400'000;
+    return batch;
+}
+
+Spec fullSpec()
+{
+    auto spec = testing::sampleSpec();
+    spec.rules[2].userModified = true;
+    spec.rules[6].userModified = true;
+    spec.rules[10].origin = RuleOrigin::user;
+    return spec;
+}
+
+std::vector<std::uint8_t> renderReceipt(const BatchResult& batch, const Spec& spec)
+{
+    return ReceiptRenderer::render(batch, spec, "PM-20250314-0a1b2c", testing::sampleTime(), "1.0.0 (1)",
+                                   "Debian GNU/Linux 12 (bookworm)");
+}
+
+TEST(ReceiptPdfTest, FullReceiptIsOneEmbeddedLetterPageWithItsTextsAndOneLink)
+{
+    testing::useTimeZone("America/Los_Angeles");
+    const auto pdf = renderReceipt(fullBatch(), fullSpec());
+
+    // Kept for a person to look at.
+    const fs::path output(RECEIPT_OUTPUT_DIR);
+    fs::create_directories(output);
+    std::ofstream(output / "receipt.pdf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
+    const std::string command = "pdftoppm -png -r 110 -singlefile '" + (output / "receipt.pdf").string() +
+                                "' '" + (output / "receipt").string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) {
+        std::cerr << "pdftoppm is not available; no PNG written\n";
+    }
+
+    const auto read = readBack(pdf);
+    EXPECT_EQ(read.pages, 1);
+    EXPECT_DOUBLE_EQ(read.width, 612);
+    EXPECT_DOUBLE_EQ(read.height, 792);
+    for (const std::string expected : {
+             "Pallowmere \u2014 Pre-filing Spec Check",
+             "This receipt records a read-only check. No file was modified.",
+             "Receipt number PM-20250314-0a1b2c",
+             "Generated 2025-03-14 02:05 PDT (America/Los_Angeles)",
+             "Pallowmere 1.0.0 (1) \u00B7 Debian GNU/Linux 12 (bookworm)",
+             "Version 2025.1 \u00B7 contentHash 01234567",
+             "Source: official-document \u00B7 checkedAt 2025-01-10",
+             "Document: CM/ECF User Manual",
+             "https://www.cacd.uscourts.gov/e-filing",
+             "Court-published 8 \u00B7 Baseline 1 \u00B7 User 1 \u00B7 Edited by you 2",
+             "Edited by you: R03, R07",
+             "45 files \u00B7 528 pages \u00B7 13.9 MB",
+             "Page read failures: 1 file(s) marked UNDET.",
+             "PASS 39 \u00B7 FAIL 4 \u00B7 UNDET 1 \u00B7 SKIP 1",
+             "fail 4 \u00B7 warn 0 \u00B7 undet 0",
+             "Full list: 45 files checked, see the app for details.",
+             "SCOPE & DISCLAIMER",
+             "PASS = no blocking rule failed; not a court acceptance.",
+             "Spec SHA-256: 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef",
+             "Check started: 2025-03-14 02:03 PDT (America/Los_Angeles)",
+             "Exhibit-14-Declaration-of-Ja\u2026.pdf",
+             "3.4MB",
+             "SKIP",
+         }) {
+        EXPECT_NE(read.text.find(expected), std::string::npos) << "missing: " << expected;
+    }
+
+    ASSERT_EQ(read.links.size(), 1U);
+    EXPECT_EQ(read.links[0].uri, "https://www.cacd.uscourts.gov/e-filing");
+    EXPECT_NEAR(read.links[0].x1, 36, 0.01);
+    EXPECT_NEAR(read.links[0].x2, 576, 0.01);
+
+    EXPECT_FALSE(read.fonts.empty());
+    EXPECT_TRUE(read.allFontsEmbedded);
+}
+
+TEST(ReceiptPdfTest, CharactersNimbusSansLacksStayVisible)
+{
+    auto batch = testing::sampleBatch(1, 1);
+    batch.files[0].fileName = cjkName;
+    const auto read = readBack(renderReceipt(batch, testing::sampleSpec()));
+
+    // With Droid Sans Fallback installed the name is drawn; without it each character becomes U+FFFD.
+    if (fs::exists("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf")) {
+        EXPECT_NE(read.text.find("\u8D77\u8A34\u72B6"), std::string::npos);
+    } else {
+        EXPECT_NE(read.text.find("\uFFFD\uFFFD\uFFFD"), std::string::npos);
+    }
+    EXPECT_TRUE(read.allFontsEmbedded);
+}
+
+TEST(ReceiptPdfTest, OnlyHttpAddressesBecomeLinks)
+{
+    struct Case
+    {
+        std::string url;
+        bool linked;
+    };
+    for (const Case& item : {Case{"javascript:alert(1)", false}, Case{"file:///etc/passwd", false},
+                             Case{"mailto:clerk@example.com", false}, Case{"https://", false},
+                             Case{"https://exa mple.com/", false}, Case{"HTTP://example.com/it's", true},
+                             Case{"https://example.com/a\\b", false}, Case{"http://example.com/%41", true}}) {
+        SCOPED_TRACE(item.url);
+        auto spec = testing::sampleSpec();
+        spec.source.url = item.url;
+        const auto read = readBack(renderReceipt(testing::sampleBatch(1, 0), spec));
+        if (item.linked) {
+            ASSERT_EQ(read.links.size(), 1U);
+            EXPECT_EQ(read.links[0].uri, item.url);
+            EXPECT_NE(read.text.find(item.url), std::string::npos);
+        } else {
+            EXPECT_TRUE(read.links.empty());
+            EXPECT_EQ(read.text.find(item.url), std::string::npos);
+        }
+    }
+}
+
+} // namespace
+} // namespace pallowmere
