@@ -24,4 +24,9 @@ std::string sha256Hex(std::string_view bytes)
     return hex;
 }
 
+std::string sha256Hex(const JSONValue& document)
+{
+    return sha256Hex(document.canonicalString());
+}
+
 } // namespace pallowmere::ContentHash

@@ -1,5 +1,8 @@
 #include "specs/JSONValue.h"
 
+#include "specs/UnicodeText.h"
+
+#include <stdexcept>
 #include <utility>
 
 namespace pallowmere {
@@ -20,6 +23,11 @@ JSONValue::JSONValue(Storage storage)
 
 JSONValue JSONValue::object(Object members)
 {
+    for (const auto& member : members) {
+        if (!UnicodeText::isValidUTF8(member.first)) {
+            throw std::invalid_argument("JSON object keys must be valid UTF-8");
+        }
+    }
     return JSONValue(Storage(std::in_place_index<0>, std::make_shared<const Object>(std::move(members))));
 }
 
@@ -30,6 +38,9 @@ JSONValue JSONValue::array(Array elements)
 
 JSONValue JSONValue::string(std::string text)
 {
+    if (!UnicodeText::isValidUTF8(text)) {
+        throw std::invalid_argument("JSON strings must be valid UTF-8");
+    }
     return JSONValue(Storage(std::in_place_index<2>, std::move(text)));
 }
 
@@ -51,11 +62,6 @@ JSONValue JSONValue::boolean(bool value)
 JSONValue JSONValue::null()
 {
     return JSONValue();
-}
-
-JSONValue JSONValue::parse(std::string_view, const JSONParseOptions&)
-{
-    throw JSONParseError(JSONParseError::Reason::syntax, 0, "not yet built");
 }
 
 JSONValue::Kind JSONValue::kind() const
@@ -91,13 +97,54 @@ std::optional<bool> JSONValue::boolValue() const
     return p ? std::optional<bool>(*p) : std::nullopt;
 }
 
+namespace {
+
+// The member whose key is canonically equivalent to key; exact bytes are tried first.
+JSONValue::Object::const_iterator findMember(const JSONValue::Object& members, std::string_view key)
+{
+    auto exact = members.find(key);
+    if (exact != members.end()) {
+        return exact;
+    }
+    const bool asciiKey = UnicodeText::isASCII(key);
+    std::string composed;
+    for (auto it = members.begin(); it != members.end(); ++it) {
+        if (asciiKey && UnicodeText::isASCII(it->first)) {
+            continue; // distinct ASCII texts are never equivalent
+        }
+        if (composed.empty()) {
+            composed = UnicodeText::nfc(key);
+        }
+        if (UnicodeText::nfc(it->first) == composed) {
+            return it;
+        }
+    }
+    return members.end();
+}
+
+bool objectsEqual(const JSONValue::Object& lhs, const JSONValue::Object& rhs)
+{
+    if (lhs.size() != rhs.size()) {
+        return false;
+    }
+    for (const auto& [key, member] : lhs) {
+        auto match = findMember(rhs, key);
+        if (match == rhs.end() || !(member == match->second)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 const JSONValue* JSONValue::value(std::string_view key) const
 {
     const Object* members = objectValue();
     if (!members) {
         return nullptr;
     }
-    auto it = members->find(key);
+    auto it = findMember(*members, key);
     return it == members->end() ? nullptr : &it->second;
 }
 
@@ -107,29 +154,38 @@ std::optional<JSONValue> JSONValue::settingString(std::string_view text, std::st
     if (!members) {
         return std::nullopt;
     }
+    JSONValue newValue = string(std::string(text));
     Object copy = *members;
-    copy.insert_or_assign(std::string(key), string(std::string(text)));
+    auto existing = findMember(copy, key);
+    if (existing != copy.end()) {
+        // An equivalent key keeps its spelling, so the object never holds two equivalent keys.
+        copy.at(existing->first) = std::move(newValue);
+    } else {
+        copy.emplace(std::string(key), std::move(newValue));
+    }
     return object(std::move(copy));
-}
-
-std::string JSONValue::canonicalString() const
-{
-    return {};
-}
-
-std::string JSONValue::canonicalQuoted(std::string_view)
-{
-    return {};
-}
-
-std::string JSONValue::jsonData(bool) const
-{
-    throw JSONWriteError("not yet built");
 }
 
 bool operator==(const JSONValue& lhs, const JSONValue& rhs)
 {
-    return lhs.kind() == rhs.kind();
+    if (lhs.kind() != rhs.kind()) {
+        return false;
+    }
+    switch (lhs.kind()) {
+    case JSONValue::Kind::object:
+        return lhs.objectValue() == rhs.objectValue() || objectsEqual(*lhs.objectValue(), *rhs.objectValue());
+    case JSONValue::Kind::array:
+        return lhs.arrayValue() == rhs.arrayValue() || *lhs.arrayValue() == *rhs.arrayValue();
+    case JSONValue::Kind::string:
+        return UnicodeText::canonicallyEquivalent(*lhs.stringValue(), *rhs.stringValue());
+    case JSONValue::Kind::number:
+        return *lhs.numberValue() == *rhs.numberValue();
+    case JSONValue::Kind::boolean:
+        return lhs.boolValue() == rhs.boolValue();
+    case JSONValue::Kind::null:
+        return true;
+    }
+    return false;
 }
 
 } // namespace pallowmere

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pallowmere {
+
+// UTF-8 text checks shared by the JSON tree and everything that compares user-visible text.
+namespace UnicodeText {
+
+bool isASCII(std::string_view text);
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no truncated sequences.
+bool isValidUTF8(std::string_view text);
+// Canonical composition (NFC) of valid UTF-8 text.
+std::string nfc(std::string_view text);
+// Whether two valid UTF-8 texts are canonically equivalent (equal after NFC).
+bool canonicallyEquivalent(std::string_view lhs, std::string_view rhs);
+
+} // namespace UnicodeText
+
+} // namespace pallowmere
