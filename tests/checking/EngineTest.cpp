@@ -1,0 +1,312 @@
+#include "EngineTestSupport.h"
+#include "checking/CheckEngine.h"
+#include "checking/WorkerThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace pallowmere {
+namespace {
+
+using testing::FakeWork;
+
+std::vector<std::filesystem::path> urls(const std::vector<std::string>& names)
+{
+    std::vector<std::filesystem::path> result;
+    for (const std::string& name : names) {
+        result.emplace_back("/batch/" + name);
+    }
+    return result;
+}
+
+std::vector<std::filesystem::path> numberedUrls(int count)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back("f" + std::to_string(i) + ".pdf");
+    }
+    return urls(names);
+}
+
+std::string name(int i)
+{
+    return "f" + std::to_string(i) + ".pdf";
+}
+
+const FileCheckResult& finishedFile(const CheckEvent& event)
+{
+    return std::get<CheckEvent::FileFinished>(event.payload).result;
+}
+
+// Reads events until the stream ends.
+std::vector<CheckEvent> drain(CheckEventStream& stream)
+{
+    std::vector<CheckEvent> events;
+    while (auto event = stream.next()) {
+        events.push_back(std::move(*event));
+    }
+    return events;
+}
+
+class EngineTest : public ::testing::Test
+{
+protected:
+    // Every test leaves no thread behind, so the sanitizers see the whole life of each.
+    void TearDown() override { WorkerThread::waitForAbandoned(); }
+};
+
+TEST_F(EngineTest, EmptyListStartsAndFinishesWithTheSpecIdentity)
+{
+    auto work = FakeWork::create();
+    CheckEngine engine(testing::engineTestSpec(), 2, 5.0, work->function());
+    auto stream = engine.run({});
+    const auto events = drain(*stream);
+    ASSERT_EQ(events.size(), 2U);
+    EXPECT_EQ(std::get<CheckEvent::Started>(events[0].payload).total, 0);
+    const BatchResult& batch = std::get<CheckEvent::Finished>(events[1].payload).batch;
+    EXPECT_TRUE(batch.files.empty());
+    EXPECT_EQ(batch.specID, "test-spec");
+    EXPECT_EQ(batch.specName, "Test Spec");
+    EXPECT_EQ(batch.specVersion, "2.1");
+    EXPECT_EQ(batch.contentHash, std::string(64, 'a'));
+    EXPECT_GE(batch.duration, 0.0);
+    EXPECT_FALSE(stream->next());
+}
+
+TEST_F(EngineTest, FilesFinishInCompletionOrderAndTheBatchListsThemInInputOrder)
+{
+    auto work = FakeWork::create();
+    CheckEngine engine(testing::engineTestSpec(), 3, 60.0, work->function());
+    auto stream = engine.run(urls({"a.pdf", "b.pdf", "c.pdf"}));
+    ASSERT_EQ(std::get<CheckEvent::Started>(stream->next()->payload).total, 3);
+
+    work->waitForStarts(3);
+    std::vector<std::string> finishedNames;
+    for (const char* file : {"c.pdf", "a.pdf", "b.pdf"}) {
+        work->release(file);
+        finishedNames.push_back(finishedFile(*stream->next()).fileName);
+    }
+    EXPECT_EQ(finishedNames, (std::vector<std::string>{"c.pdf", "a.pdf", "b.pdf"}));
+
+    const auto rest = drain(*stream);
+    ASSERT_EQ(rest.size(), 1U);
+    const BatchResult& batch = std::get<CheckEvent::Finished>(rest[0].payload).batch;
+    ASSERT_EQ(batch.files.size(), 3U);
+    EXPECT_EQ(batch.files[0].fileName, "a.pdf");
+    EXPECT_EQ(batch.files[1].fileName, "b.pdf");
+    EXPECT_EQ(batch.files[2].fileName, "c.pdf");
+    EXPECT_EQ(batch.passedCount(), 3);
+}
+
+TEST_F(EngineTest, DuplicateUrlsAreCheckedOncePerIndex)
+{
+    auto work = FakeWork::create();
+    work->immediate = {"same.pdf", "other.pdf"};
+    CheckEngine engine(testing::engineTestSpec(), 2, 60.0, work->function());
+    auto stream = engine.run(urls({"same.pdf", "other.pdf", "same.pdf"}));
+    const auto events = drain(*stream);
+    ASSERT_EQ(events.size(), 5U);
+    const BatchResult& batch = std::get<CheckEvent::Finished>(events.back().payload).batch;
+    ASSERT_EQ(batch.files.size(), 3U);
+    EXPECT_EQ(batch.files[0].url, "/batch/same.pdf");
+    EXPECT_EQ(batch.files[2].url, "/batch/same.pdf");
+    EXPECT_EQ(batch.files[0].conclusion, FileConclusion::passesThisSpec);
+    EXPECT_EQ(batch.files[2].conclusion, FileConclusion::passesThisSpec);
+    EXPECT_EQ(work->started().size(), 3U);
+}
+
+TEST_F(EngineTest, ConcurrencyIsResolvedOnce)
+{
+    const auto given = [](std::optional<int> value) {
+        return CheckEngine(testing::engineTestSpec(), value).concurrency();
+    };
+    EXPECT_EQ(given(0), 1);
+    EXPECT_EQ(given(-3), 1);
+    EXPECT_EQ(given(1), 1);
+    EXPECT_EQ(given(16), 16);
+    EXPECT_EQ(given(std::nullopt), std::min(CheckEngine::activeProcessorCount(), 4));
+    EXPECT_GE(CheckEngine::activeProcessorCount(), 1);
+    EXPECT_EQ(CheckEngine(testing::engineTestSpec()).fileTimeout(), 120.0);
+}
+
+// Files start in input order, at most `concurrency` at once, and each completion makes room for
+// exactly one more.
+TEST_F(EngineTest, KeepsAtMostConcurrencyFilesInProgress)
+{
+    for (const int concurrency : {1, 4, 16}) {
+        SCOPED_TRACE(concurrency);
+        auto work = FakeWork::create();
+        const int total = concurrency == 16 ? 16 : 10;
+        CheckEngine engine(testing::engineTestSpec(), concurrency, 60.0, work->function());
+        auto stream = engine.run(numberedUrls(total));
+        stream->next(); // started
+
+        const auto firstFiles = [](int count) {
+            std::set<std::string> names;
+            for (int i = 0; i < count; ++i) {
+                names.insert(name(i));
+            }
+            return names;
+        };
+        int expectedStarts = std::min(concurrency, total);
+        work->waitForStarts(expectedStarts);
+        for (int i = 0; i < total; ++i) {
+            EXPECT_EQ(work->startedSet(), firstFiles(expectedStarts));
+            work->release(name(i));
+            EXPECT_EQ(finishedFile(*stream->next()).fileName, name(i));
+            expectedStarts = std::min(expectedStarts + 1, total);
+            work->waitForStarts(expectedStarts);
+        }
+        EXPECT_EQ(work->maxLive(), concurrency);
+        EXPECT_EQ(drain(*stream).size(), 1U);
+    }
+}
+
+TEST_F(EngineTest, TheReadyCallbackAnnouncesEveryEvent)
+{
+    auto work = FakeWork::create();
+    work->immediate = {name(0), name(1), name(2)};
+    std::atomic<int> announced{0};
+    CheckEngine engine(testing::engineTestSpec(), 2, 60.0, work->function());
+    auto stream = engine.run(numberedUrls(3), [&announced] { ++announced; });
+    const auto events = drain(*stream);
+    EXPECT_EQ(events.size(), 5U);
+    EXPECT_EQ(announced.load(), 5);
+}
+
+TEST_F(EngineTest, CancellingBeforeAnyFileFinishedStartsNothingNewAndStopsRunningWork)
+{
+    auto work = FakeWork::create();
+    std::atomic<int> announced{0};
+    CheckEngine engine(testing::engineTestSpec(), 2, 60.0, work->function());
+    auto stream = engine.run(numberedUrls(6), [&announced] { ++announced; });
+    work->waitForStarts(2);
+    stream->cancel();
+    const int announcedAtCancel = announced.load();
+    EXPECT_FALSE(stream->next());
+    stream.reset();
+    WorkerThread::waitForAbandoned();
+
+    EXPECT_EQ(work->startedSet(), (std::set<std::string>{name(0), name(1)}));
+    EXPECT_EQ(work->stopped(), (std::set<std::string>{name(0), name(1)}));
+    EXPECT_EQ(announced.load(), announcedAtCancel);
+}
+
+TEST_F(EngineTest, CancellingDuringARunKeepsDeliveredFilesAndDropsLaterResults)
+{
+    auto work = FakeWork::create();
+    work->stubborn = {name(1), name(2)}; // finish normally even after the cancel
+    std::atomic<int> announced{0};
+    CheckEngine engine(testing::engineTestSpec(), 2, 60.0, work->function());
+    auto stream = engine.run(numberedUrls(6), [&announced] { ++announced; });
+    EXPECT_EQ(std::get<CheckEvent::Started>(stream->next()->payload).total, 6);
+    work->waitForStarts(2);
+    work->release(name(0));
+    EXPECT_EQ(finishedFile(*stream->next()).fileName, name(0));
+    work->waitForStarts(3);
+
+    stream->cancel();
+    const int announcedAtCancel = announced.load();
+    work->releaseAll(); // their results arrive after the cancel
+    EXPECT_FALSE(stream->next());
+    stream.reset();
+    WorkerThread::waitForAbandoned();
+
+    EXPECT_EQ(work->startedSet(), (std::set<std::string>{name(0), name(1), name(2)}));
+    EXPECT_EQ(announced.load(), announcedAtCancel);
+}
+
+TEST_F(EngineTest, DestroyingARunDoesNotWaitForHangingWork)
+{
+    auto work = FakeWork::create();
+    work->stubborn = {name(0)};
+    CheckEngine engine(testing::engineTestSpec(), 1, 60.0, work->function());
+    auto stream = engine.run(numberedUrls(2));
+    work->waitForStarts(1);
+    stream.reset(); // would deadlock here if it waited: the work is released only afterwards
+    EXPECT_GE(WorkerThread::abandonedCount(), 1U);
+    work->releaseAll();
+    WorkerThread::waitForAbandoned();
+    EXPECT_EQ(WorkerThread::abandonedCount(), 0U);
+    EXPECT_EQ(work->started(), (std::vector<std::string>{name(0)}));
+}
+
+TEST_F(EngineTest, AFileThatTimesOutArrivesAsItsTimeoutResultAndItsWorkStops)
+{
+    auto work = FakeWork::create();
+    Spec spec = testing::engineTestSpec();
+    SpecRule rule;
+    rule.id = RuleID::pages;
+    rule.enabled = true;
+    rule.severity = Severity::blocking;
+    rule.params = PagesParams{};
+    spec.rules = {rule};
+    CheckEngine engine(spec, 2, 0.01, work->function());
+    auto stream = engine.run(numberedUrls(1));
+    const auto events = drain(*stream);
+    ASSERT_EQ(events.size(), 3U);
+    const FileCheckResult& timedOut = finishedFile(events[1]);
+    EXPECT_EQ(timedOut.conclusion, FileConclusion::couldNotBeDetermined);
+    EXPECT_EQ(timedOut.fileName, name(0));
+    ASSERT_EQ(timedOut.outcomes.size(), 1U);
+    EXPECT_EQ(timedOut.outcomes[0].status, RuleStatus::undetermined);
+    EXPECT_EQ(timedOut.outcomes[0].reason,
+              "The file took longer than 0 seconds to check. It may be too large or damaged.");
+    EXPECT_EQ(std::get<CheckEvent::Finished>(events[2].payload).batch.files, std::vector{timedOut});
+    WorkerThread::waitForAbandoned();
+    EXPECT_EQ(work->stopped(), std::set<std::string>{name(0)});
+    EXPECT_EQ(work->timedOut(), std::set<std::string>{name(0)});
+}
+
+// Files that ignore their time-out keep their threads; the batch never holds more than twice its
+// concurrency of them, and goes on once they return.
+TEST_F(EngineTest, HangingFilesCannotGrowTheNumberOfThreads)
+{
+    auto work = FakeWork::create();
+    work->stubborn = {name(0), name(1), name(2), name(3), name(4), name(5)};
+    work->immediate = {name(6), name(7)};
+    CheckEngine engine(testing::engineTestSpec(), 2, 0.001, work->function());
+    auto stream = engine.run(numberedUrls(8));
+    stream->next(); // started
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(finishedFile(*stream->next()).conclusion, FileConclusion::couldNotBeDetermined);
+    }
+    work->waitForStarts(4);
+    EXPECT_EQ(work->started().size(), 4U);
+    work->releaseAll();
+    const auto rest = drain(*stream);
+    ASSERT_EQ(rest.size(), 5U);
+    WorkerThread::waitForAbandoned(); // a time-out may win before its work has even begun
+    EXPECT_LE(work->maxLive(), 4);
+    EXPECT_EQ(work->started().size(), 8U);
+}
+
+// The work and the time-out race for the same file; exactly one of them delivers, every time.
+TEST_F(EngineTest, ExactlyOneDeliveryPerFileWhenWorkAndTimeOutRace)
+{
+    auto work = FakeWork::create();
+    for (int i = 0; i < 4; ++i) {
+        work->immediate.insert(name(i));
+    }
+    CheckEngine engine(testing::engineTestSpec(), 4, 0.0, work->function());
+    for (int round = 0; round < 200; ++round) {
+        auto stream = engine.run(numberedUrls(4));
+        const auto events = drain(*stream);
+        ASSERT_EQ(events.size(), 6U);
+        std::set<std::string> delivered;
+        for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+            const FileCheckResult& file = finishedFile(events[i]);
+            EXPECT_TRUE(file.conclusion == FileConclusion::passesThisSpec ||
+                        file.conclusion == FileConclusion::couldNotBeDetermined);
+            delivered.insert(file.fileName);
+        }
+        EXPECT_EQ(delivered.size(), 4U);
+    }
+}
+
+} // namespace
+} // namespace pallowmere
