@@ -6,27 +6,472 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
 namespace pallowmere {
 namespace {
 
+using testing::encryptPdf;
+using testing::PdfFixtureAnnotation;
 using testing::PdfFixtureBuilder;
+using testing::PdfFixtureEncryption;
 using testing::PdfFixtureFile;
+using testing::PdfFixtureFormChain;
 using testing::PdfFixturePage;
 
-TEST(PdfProbe, Smoke)
+std::string onePageText(const std::string& line = "Hello")
 {
     PdfFixturePage page;
-    page.text = {"Hello world"};
-    page.rotate = "90";
-    PdfFixtureFile file(PdfFixtureBuilder().addPage(page).build());
-    auto opened = PDFProbe::open(file.path());
-    ASSERT_EQ(opened.encryption, PDFEncryptionState::notEncrypted);
-    ASSERT_TRUE(opened.document);
-    EXPECT_EQ(opened.document->pageCount(), 1);
-    auto first = opened.document->page(0);
+    page.text = {line};
+    return PdfFixtureBuilder().addPage(page).build();
+}
+
+// Poppler reads the file when the first page is asked for, so the file outlives the document.
+struct OpenedFixture
+{
+    std::unique_ptr<PdfFixtureFile> file;
+    PDFOpenedFile opened;
+
+    PDFEncryptionState encryption() const { return opened.encryption; }
+    const std::unique_ptr<PDFDocument>& document() const { return opened.document; }
+};
+
+OpenedFixture openBytes(const std::string& bytes, PDFStopCheck stop = {})
+{
+    auto file = std::make_unique<PdfFixtureFile>(bytes);
+    auto opened = PDFProbe::open(file->path(), std::move(stop));
+    return {std::move(file), std::move(opened)};
+}
+
+// --- Encryption state and permissions ---
+
+struct EncryptionCase
+{
+    const char* name;
+    std::string bytes;
+    PDFEncryptionState state;
+    std::optional<PDFPermissions> permissions;
+};
+
+TEST(PdfProbe, EncryptionStateAndPermissions)
+{
+    PdfFixtureEncryption ownerOnlyLocked{"", "owner", false, false, 256};
+    PdfFixtureEncryption ownerOnlyRc4{"", "owner", false, true, 40};
+    PdfFixtureEncryption ownerOnlyAes128{"", "owner", true, false, 128};
+    PdfFixtureEncryption userPassword{"user", "owner", true, true, 256};
+    const std::string plain = onePageText();
+    const std::vector<EncryptionCase> cases = {
+        {"plain", plain, PDFEncryptionState::notEncrypted, PDFPermissions{true, true}},
+        {"owner only, nothing allowed", encryptPdf(plain, ownerOnlyLocked),
+         PDFEncryptionState::ownerPasswordOnly, PDFPermissions{false, false}},
+        {"owner only RC4, copy allowed", encryptPdf(plain, ownerOnlyRc4),
+         PDFEncryptionState::ownerPasswordOnly, PDFPermissions{false, true}},
+        {"owner only AES-128, print allowed", encryptPdf(plain, ownerOnlyAes128),
+         PDFEncryptionState::ownerPasswordOnly, PDFPermissions{true, false}},
+        {"user password", encryptPdf(plain, userPassword), PDFEncryptionState::userPasswordRequired,
+         std::nullopt},
+        {"not a PDF", "This is a plain text file, not a PDF.\n", PDFEncryptionState::unreadable,
+         std::nullopt},
+        {"empty file", "", PDFEncryptionState::unreadable, std::nullopt},
+        {"public-key security handler",
+         PdfFixtureBuilder()
+             .addPage(PdfFixturePage())
+             .trailerExtra(
+                 "/Encrypt << /Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s5 /V 4 /R 4 /Length 128 >>")
+             .build(),
+         PDFEncryptionState::userPasswordRequired, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfFixtureFile file(c.bytes);
+        EXPECT_EQ(PDFProbe::encryptionState(file.path()), c.state);
+        EXPECT_EQ(PDFProbe::permissions(file.path()), c.permissions);
+        const bool opens =
+            c.state == PDFEncryptionState::notEncrypted || c.state == PDFEncryptionState::ownerPasswordOnly;
+        EXPECT_EQ(PDFProbe::openDocument(file.path()) != nullptr, opens);
+        auto opened = PDFProbe::open(file.path());
+        EXPECT_EQ(opened.encryption, c.state);
+        EXPECT_EQ(opened.permissions, c.permissions);
+        EXPECT_EQ(opened.document != nullptr, opens);
+    }
+}
+
+TEST(PdfProbe, MissingFileAndFolderAreUnreadable)
+{
+    EXPECT_EQ(PDFProbe::encryptionState("/nonexistent/pallowmere/file.pdf"), PDFEncryptionState::unreadable);
+    PdfFixtureFile file(onePageText());
+    const auto opened = PDFProbe::open(file.path().parent_path());
+    EXPECT_EQ(opened.encryption, PDFEncryptionState::unreadable);
+    EXPECT_FALSE(opened.permissions);
+    EXPECT_FALSE(opened.document);
+}
+
+TEST(PdfProbe, OwnerPasswordOnlyFileGivesItsText)
+{
+    PdfFixtureEncryption ownerOnly{"", "owner", false, false, 256};
+    auto opened = openBytes(encryptPdf(onePageText("Sealed text"), ownerOnly));
+    ASSERT_TRUE(opened.document());
+    auto page = opened.document()->page(0);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(PDFPageProbe::characterCount(*page), 10);
+}
+
+TEST(PdfProbe, TruncatedAndDamagedFilesNeverThrow)
+{
+    const std::string whole = onePageText("Some text on the page");
+    for (std::size_t length : {std::size_t{0}, std::size_t{9}, std::size_t{20}, whole.size() / 3,
+                               whole.size() / 2, whole.size() - 40, whole.size() - 1}) {
+        SCOPED_TRACE(length);
+        auto opened = openBytes(whole.substr(0, length));
+        if (opened.document()) {
+            for (int i = 0; i < std::min(opened.document()->pageCount(), 4); ++i) {
+                if (auto page = opened.document()->page(i)) {
+                    PDFPageProbe::metrics(*page, i + 1);
+                    PDFPageProbe::characterCount(*page);
+                    PDFPageProbe::hasImage(*page);
+                }
+                opened.document()->annotationTypes(i);
+            }
+            opened.document()->attributes();
+            opened.document()->scanFonts({});
+        } else {
+            EXPECT_FALSE(opened.opened.permissions);
+        }
+    }
+}
+
+// --- Page list and reported page count ---
+
+struct PageTreeCase
+{
+    const char* name;
+    PdfFixtureBuilder builder;
+    int pageCount;
+    std::vector<bool> readable;   // page(i) for each walked position
+    std::vector<bool> obtainable; // annotationTypes(i) present
+};
+
+PdfFixtureBuilder pages(int count)
+{
+    PdfFixtureBuilder builder;
+    PdfFixturePage page;
+    page.text = {"Page"};
+    builder.addPages(count, page);
+    return builder;
+}
+
+TEST(PdfProbe, PageCountAndReadablePages)
+{
+    const std::vector<PageTreeCase> cases = {
+        {"honest", pages(3), 3, {true, true, true}, {true, true, true}},
+        {"count beyond the kids", pages(2).count("3"), 3, {true, true, false}, {true, true, false}},
+        {"count below the kids", pages(3).count("1"), 3, {true, false, false}, {true, true, true}},
+        {"count zero with kids", pages(2).count("0"), 2, {false, false}, {true, true}},
+        // The text reader trusts no page of a tree whose count is unusable.
+        {"count negative", pages(2).count("-4"), 2, {false, false}, {true, true}},
+        {"count not a number", pages(2).count("/Many"), 2, {false, false}, {true, true}},
+        {"missing kid", pages(2).insertKid(1, "{missing}"), 3, {false, false, false}, {true, false, true}},
+        {"kid that is not a dictionary",
+         pages(2).insertKid(1, "42"),
+         3,
+         {false, false, false},
+         {true, false, true}},
+        {"loop back to the root", pages(2).insertKid(1, "{root}"), 2, {false, false}, {true, true}},
+        {"no pages", PdfFixtureBuilder(), 0, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto opened = openBytes(c.builder.build());
+        ASSERT_TRUE(opened.document());
+        const auto& document = *opened.document();
+        EXPECT_EQ(document.pageCount(), c.pageCount);
+        for (std::size_t i = 0; i < c.readable.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(document.page(static_cast<int>(i)) != nullptr, c.readable[i]);
+            EXPECT_EQ(document.annotationTypes(static_cast<int>(i)).has_value(), c.obtainable[i]);
+        }
+        EXPECT_FALSE(document.page(-1));
+        EXPECT_FALSE(document.page(c.pageCount));
+        EXPECT_FALSE(document.annotationTypes(-1));
+        EXPECT_FALSE(document.annotationTypes(c.pageCount));
+    }
+}
+
+TEST(PdfProbe, HugeCountIsReportedButNeverLoopedOver)
+{
+    auto opened = openBytes(pages(2).count("2000000000").build());
+    ASSERT_TRUE(opened.document());
+    EXPECT_EQ(opened.document()->pageCount(), 2000000000);
+    EXPECT_FALSE(opened.document()->annotationTypes(2));
+    EXPECT_FALSE(opened.document()->page(1999999999));
+    EXPECT_TRUE(opened.document()->scanFonts({}).size() == 1);
+
+    auto beyondInt = openBytes(pages(1).count("99999999999999").build());
+    ASSERT_TRUE(beyondInt.document());
+    EXPECT_EQ(beyondInt.document()->pageCount(), 2147483647);
+}
+
+TEST(PdfProbe, SharedPageTreeNodesAreWalkedOnce)
+{
+    // Two kids pointing at the same intermediate node: pages are listed once, the tree is not trusted.
+    PdfFixturePage page;
+    page.ancestors = 1;
+    auto opened = openBytes(PdfFixtureBuilder().addPage(page).insertKid(1, "{page:0}").count("2").build());
+    ASSERT_TRUE(opened.document());
+    EXPECT_EQ(opened.document()->pageCount(), 2);
+    EXPECT_TRUE(opened.document()->annotationTypes(0));
+    EXPECT_FALSE(opened.document()->annotationTypes(1));
+}
+
+// --- Page metrics ---
+
+struct MetricsCase
+{
+    const char* name;
+    PdfFixturePage page;
+    PDFPageMetrics expected;
+};
+
+PdfFixturePage rotated(const char* rotate)
+{
+    PdfFixturePage page;
+    page.rotate = rotate;
+    return page;
+}
+
+TEST(PdfProbe, MetricsSwapForOddQuarterTurnsAndClipTheCropBox)
+{
+    PdfFixturePage cropped;
+    cropped.cropBox = testing::PdfFixtureRect{36, 36, 576, 756};
+    PdfFixturePage overhanging;
+    overhanging.cropBox = testing::PdfFixtureRect{-10, -10, 700, 900};
+    PdfFixturePage outside;
+    outside.cropBox = testing::PdfFixtureRect{1000, 1000, 1200, 1200};
+    PdfFixturePage reversed;
+    reversed.mediaBox = {595, 842, 0, 0};
+    PdfFixturePage badMedia;
+    badMedia.mediaBoxRaw = "/Letter";
+    PdfFixturePage badCrop;
+    badCrop.mediaBox = {0, 0, 595, 842};
+    badCrop.extra = "/CropBox [0 0 100]";
+    PdfFixturePage inherited = rotated("270");
+    inherited.mediaBox = {0, 0, 420, 595};
+    inherited.ancestors = 3;
+    inherited.attributesOnAncestor = 3;
+    PdfFixturePage offset;
+    offset.mediaBox = {100, 200, 712, 992};
+
+    const std::vector<MetricsCase> cases = {
+        {"upright", PdfFixturePage(), {1, 612, 792, 0}},
+        {"90", rotated("90"), {1, 792, 612, 90}},
+        {"180", rotated("180"), {1, 612, 792, 180}},
+        {"270", rotated("270"), {1, 792, 612, 270}},
+        {"-90", rotated("-90"), {1, 792, 612, -90}},
+        {"450", rotated("450"), {1, 792, 612, 450}},
+        {"-180", rotated("-180"), {1, 612, 792, -180}},
+        {"360", rotated("360"), {1, 612, 792, 360}},
+        {"45 is not a multiple of 180", rotated("45"), {1, 792, 612, 45}},
+        {"a real rotation counts as none", rotated("90.0"), {1, 612, 792, 0}},
+        {"rotation out of range", rotated("99999999999"), {1, 792, 612, 2147483647}},
+        {"crop box", cropped, {1, 540, 720, 0}},
+        {"crop box clipped to the media box", overhanging, {1, 612, 792, 0}},
+        {"crop box outside the media box", outside, {1, 0, 0, 0}},
+        {"corners in any order", reversed, {1, 595, 842, 0}},
+        {"media box not an array", badMedia, {1, 612, 792, 0}},
+        {"crop box of three numbers", badCrop, {1, 595, 842, 0}},
+        {"boxes and rotation inherited", inherited, {1, 595, 420, 270}},
+        {"media box off the origin", offset, {1, 612, 792, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto opened = openBytes(PdfFixtureBuilder().addPage(c.page).build());
+        ASSERT_TRUE(opened.document());
+        auto page = opened.document()->page(0);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(PDFPageProbe::metrics(*page, 1), c.expected);
+    }
+}
+
+TEST(PdfProbe, MetricsKeepTheCallersPageNumber)
+{
+    auto opened = openBytes(pages(3).build());
+    ASSERT_TRUE(opened.document());
+    auto page = opened.document()->page(2);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(PDFPageProbe::metrics(*page, 3).pageNumber, 3);
+}
+
+// --- Character count ---
+
+TEST(PdfProbe, CharacterCountSkipsWhiteSpaceAndCountsScalars)
+{
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"", 0},
+        {" \t\n\r\v\f", 0},
+        {"a b", 2},
+        {"e\xCC\x81", 2}, // letter and combining accent
+        {"\xC2\xA0\xE2\x80\xA8\xE2\x80\xA9\xE3\x80\x80\xE2\x80\x82\xC2\x85\xE1\x9A\x80\xE2\x80\xAF\xE2\x81"
+         "\x9F",
+         0},
+        {"\xE2\x80\x8B", 1},              // zero-width space is not white space
+        {"\xEF\xBB\xBF", 1},              // nor is the byte order mark
+        {"\xF0\x9F\x98\x80", 1},          // one scalar outside the BMP
+        {"\xE2\x80\x8A\xE2\x80\x8Cx", 2}, // U+200A skipped, U+200C counted
+        {"a\xFF"
+         "b",
+         3},             // an ill-formed byte counts as one replacement
+        {"\xE2\x82", 1}, // a truncated sequence, one replacement
+    };
+    for (const auto& [text, count] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(PDFPageProbe::characterCount(text), count);
+    }
+}
+
+TEST(PdfProbe, CharacterCountOfPages)
+{
+    PdfFixturePage spaced;
+    spaced.text = {"ab cd", "   ", "e"};
+    PdfFixturePage invisible;
+    invisible.text = {"OCR"};
+    invisible.invisibleText = true;
+    PdfFixturePage blank;
+    PdfFixturePage annotated;
+    annotated.annotations = {PdfFixtureAnnotation{"FreeText", "Stamp text", ""},
+                             PdfFixtureAnnotation{"Widget", "Filled value", ""}};
+    PdfFixturePage outside;
+    outside.text = {"Shown"};
+    outside.contentExtra = "BT /F0 12 Tf 900 900 Td (Hidden) Tj ET";
+    const std::vector<std::pair<PdfFixturePage, int>> cases = {
+        {spaced, 5},  {invisible, 3}, {blank, 0}, {annotated, 0}, // annotation appearances are not page text
+        {outside, 5}, // text outside the page box is not extracted
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto opened = openBytes(PdfFixtureBuilder().addPage(cases[i].first).build());
+        ASSERT_TRUE(opened.document());
+        auto page = opened.document()->page(0);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(PDFPageProbe::characterCount(*page), cases[i].second);
+    }
+}
+
+// --- Images ---
+
+TEST(PdfProbe, ImagesReachableFromTheResources)
+{
+    PdfFixturePage drawn;
+    drawn.images = 1;
+    PdfFixturePage listedOnly;
+    listedOnly.images = 2;
+    listedOnly.drawImages = false;
+    PdfFixturePage inlineOnly;
+    inlineOnly.inlineImage = true;
+    PdfFixturePage level7;
+    level7.forms = {PdfFixtureFormChain{7, true, std::nullopt, false}};
+    PdfFixturePage level8;
+    level8.forms = {PdfFixtureFormChain{8, true, std::nullopt, false}};
+    PdfFixturePage selfListing;
+    selfListing.forms = {PdfFixtureFormChain{1, false, std::nullopt, true}};
+    PdfFixturePage deepAndShallow;
+    deepAndShallow.forms = {PdfFixtureFormChain{8, true, std::nullopt, false},
+                            PdfFixtureFormChain{2, true, std::nullopt, false}};
+    PdfFixturePage onAncestor15;
+    onAncestor15.images = 1;
+    onAncestor15.ancestors = 15;
+    onAncestor15.resourcesOnAncestor = 15;
+    PdfFixturePage onAncestor16 = onAncestor15;
+    onAncestor16.ancestors = 16;
+    onAncestor16.resourcesOnAncestor = 16;
+    PdfFixturePage formNotImage;
+    formNotImage.resourcesRaw = "<< /XObject << /X 1 0 R >> >>";
+    const std::vector<std::pair<PdfFixturePage, bool>> cases = {
+        {PdfFixturePage(), false}, {drawn, true},          {listedOnly, true},
+        {inlineOnly, false},       {level7, true},         {level8, false},
+        {selfListing, false},      {deepAndShallow, true}, {onAncestor15, true},
+        {onAncestor16, false},     {formNotImage, false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto opened = openBytes(PdfFixtureBuilder().addPage(cases[i].first).build());
+        ASSERT_TRUE(opened.document());
+        auto page = opened.document()->page(0);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(PDFPageProbe::hasImage(*page), cases[i].second);
+    }
+}
+
+TEST(PdfProbe, FormsSharingResourcesAreScannedOnce)
+{
+    PdfFixturePage page;
+    page.sharedResourceForms = 30;
+    auto opened = openBytes(PdfFixtureBuilder().addPage(page).build());
+    ASSERT_TRUE(opened.document());
+    auto first = opened.document()->page(0);
     ASSERT_TRUE(first);
-    EXPECT_EQ(PDFPageProbe::metrics(*first, 1), (PDFPageMetrics{1, 792, 612, 90}));
-    EXPECT_EQ(PDFPageProbe::characterCount(*first), 10);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(PDFPageProbe::hasImage(*first));
+    // Without remembering scanned forms this walk takes hours.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST(PdfProbe, StopCheckEndsTheImageWalkAndTheText)
+{
+    PdfFixturePage page;
+    page.text = {"Text"};
+    page.forms = {PdfFixtureFormChain{5, true, std::nullopt, false}};
+    std::atomic<bool> stop = false;
+    auto opened = openBytes(PdfFixtureBuilder().addPage(page).build(), [&stop] { return stop.load(); });
+    ASSERT_TRUE(opened.document());
+    auto first = opened.document()->page(0);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(PDFPageProbe::hasImage(*first));
+    stop = true;
+    EXPECT_FALSE(PDFPageProbe::hasImage(*first));
+    EXPECT_EQ(PDFPageProbe::characterCount(*first), 0);
+}
+
+// --- Annotations and document information ---
+
+TEST(PdfProbe, AnnotationTypesInFileOrder)
+{
+    PdfFixturePage page;
+    page.annotations = {PdfFixtureAnnotation{"Link", "", ""}, PdfFixtureAnnotation{"Popup", "", ""},
+                        PdfFixtureAnnotation{"Widget", "", ""}, PdfFixtureAnnotation{"", "", ""},
+                        PdfFixtureAnnotation{"Highlight", "", ""}};
+    PdfFixturePage withJunk;
+    withJunk.extra = "/Annots [42 (text) null]";
+    auto opened =
+        openBytes(PdfFixtureBuilder().addPage(page).addPage(PdfFixturePage()).addPage(withJunk).build());
+    ASSERT_TRUE(opened.document());
+    const PDFAnnotationTypes expected = {"Link", "Popup", "Widget", std::nullopt, "Highlight"};
+    EXPECT_EQ(opened.document()->annotationTypes(0), expected);
+    EXPECT_EQ(opened.document()->annotationTypes(1), PDFAnnotationTypes());
+    EXPECT_EQ(opened.document()->annotationTypes(2), PDFAnnotationTypes());
+}
+
+TEST(PdfProbe, DocumentAttributes)
+{
+    EXPECT_EQ(openBytes(onePageText()).document()->attributes(), std::nullopt);
+
+    PdfFixtureBuilder builder = pages(1);
+    builder.info("Title", "Motion to Dismiss")
+        .info("Author", "J\xC3\xBCrgen \xE6\x9D\x8E") // UTF-16 in the file
+        .infoRaw("Subject", "42")
+        .infoRaw("Keywords", "(caf\xE9)") // PDFDocEncoding
+        .info("Creator", "")
+        .infoRaw("Producer", "/NameNotString");
+    auto opened = openBytes(builder.build());
+    ASSERT_TRUE(opened.document());
+    PDFDocumentAttributes expected;
+    expected.title = "Motion to Dismiss";
+    expected.author = "J\xC3\xBCrgen \xE6\x9D\x8E";
+    expected.keywords = "caf\xC3\xA9";
+    expected.creator = "";
+    EXPECT_EQ(opened.document()->attributes(), expected);
 }
 
 } // namespace

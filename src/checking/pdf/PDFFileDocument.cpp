@@ -164,7 +164,7 @@ void PDFFileDocument::walkKids(QPDFObjectHandle root)
         }
         auto kid = frame.kids.getArrayItem(frame.next++);
         if (!kid.isDictionary()) {
-            pages_.emplace_back();
+            pages_.push_back(QPDFObjectHandle::newNull());
             walkTrusted_ = false;
             continue;
         }
@@ -185,7 +185,7 @@ void PDFFileDocument::walkKids(QPDFObjectHandle root)
 QPDFObjectHandle PDFFileDocument::walkedPage(int index) const
 {
     if (index < 0 || static_cast<std::size_t>(index) >= pages_.size()) {
-        return {};
+        return QPDFObjectHandle::newNull();
     }
     return pages_[static_cast<std::size_t>(index)];
 }

@@ -41,7 +41,7 @@ QPDFObjectHandle inheritedAttribute(QPDFObjectHandle page, const std::string& ke
         }
         node = node.getKey("/Parent");
     }
-    return {};
+    return QPDFObjectHandle::newNull();
 }
 
 std::optional<Rect> rectangle(QPDFObjectHandle array)

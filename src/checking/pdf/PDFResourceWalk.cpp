@@ -237,10 +237,10 @@ std::optional<std::string> nameText(QPDFObjectHandle object)
 QPDFObjectHandle dictionary(QPDFObjectHandle in, const std::string& key)
 {
     if (!in.isDictionary() && !in.isStream()) {
-        return {};
+        return QPDFObjectHandle::newNull();
     }
     auto value = in.isStream() ? in.getDict().getKey(key) : in.getKey(key);
-    return value.isDictionary() ? value : QPDFObjectHandle();
+    return value.isDictionary() ? value : QPDFObjectHandle::newNull();
 }
 
 QPDFObjectHandle inheritedResources(QPDFObjectHandle page)
@@ -253,7 +253,7 @@ QPDFObjectHandle inheritedResources(QPDFObjectHandle page)
         }
         node = dictionary(node, "/Parent");
     }
-    return {};
+    return QPDFObjectHandle::newNull();
 }
 
 std::optional<std::string> xObjectSubtype(QPDFObjectHandle object)
@@ -267,7 +267,7 @@ std::optional<std::string> xObjectSubtype(QPDFObjectHandle object)
 QPDFObjectHandle formResources(QPDFObjectHandle object)
 {
     if (xObjectSubtype(object) != "Form") {
-        return {};
+        return QPDFObjectHandle::newNull();
     }
     return dictionary(object.getDict(), "/Resources");
 }
