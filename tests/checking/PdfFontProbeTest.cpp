@@ -1,0 +1,244 @@
+#include "checking/pdf/PDFFontProbe.h"
+
+#include "PdfFixtureBuilder.h"
+#include "checking/pdf/PDFProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace pallowmere {
+namespace {
+
+using testing::PdfFixtureAnnotation;
+using testing::PdfFixtureBuilder;
+using testing::PdfFixtureFile;
+using testing::PdfFixtureFont;
+using testing::PdfFixtureFormChain;
+using testing::PdfFixturePage;
+using Kind = PdfFixtureFont::Kind;
+
+PdfFixtureFont font(std::string baseFont, Kind kind = Kind::standard, std::string key = "")
+{
+    PdfFixtureFont f;
+    f.baseFont = std::move(baseFont);
+    f.kind = kind;
+    f.key = std::move(key);
+    return f;
+}
+
+PdfFixturePage pageWith(std::vector<PdfFixtureFont> fonts)
+{
+    PdfFixturePage page;
+    page.fonts = std::move(fonts);
+    return page;
+}
+
+std::vector<PDFFontUsage> scan(const PdfFixtureBuilder& builder, const PDFStopCheck& stop = {})
+{
+    PdfFixtureFile file(builder.build());
+    auto document = PDFProbe::openDocument(file.path());
+    EXPECT_TRUE(document);
+    return document ? PDFFontProbe::scanFonts(*document, stop) : std::vector<PDFFontUsage>();
+}
+
+std::vector<PDFFontUsage> scanPage(const PdfFixturePage& page)
+{
+    return scan(PdfFixtureBuilder().addPage(page));
+}
+
+TEST(PdfFontProbe, KindsOfFonts)
+{
+    auto composite = font("Composite", Kind::type0);
+    composite.descendants = {font("Plain", Kind::standard), font("CIDFont", Kind::embedded)};
+    auto compositeWithoutDescriptor = font("Bare", Kind::type0);
+    compositeWithoutDescriptor.descendants = {font("Plain", Kind::standard), font("", Kind::notADictionary)};
+    auto cff = font("Compact", Kind::embedded);
+    cff.fontFileKey = "/FontFile3";
+    auto type1 = font("Classic", Kind::embedded);
+    type1.fontFileKey = "/FontFile";
+    auto notAStream = font("FakeFile", Kind::embedded);
+    notAStream.fontFileIsStream = false;
+    auto wrongKey = font("OtherKey", Kind::embedded);
+    wrongKey.fontFileKey = "/FontFile4";
+
+    struct Case
+    {
+        PdfFixtureFont font;
+        std::string baseFont;
+        bool isEmbedded;
+        bool hasFontDescriptor;
+    };
+    const std::vector<Case> cases = {
+        {font("Helvetica"), "Helvetica", false, false},
+        {font("Described", Kind::descriptorWithoutFile), "Described", false, true},
+        {font("ABCDEF+Embedded", Kind::embedded), "ABCDEF+Embedded", true, true},
+        {cff, "Compact", true, true},
+        {type1, "Classic", true, true},
+        {notAStream, "FakeFile", false, true},
+        {wrongKey, "OtherKey", false, true},
+        {composite, "Composite", true, true},
+        {compositeWithoutDescriptor, "Bare", false, false},
+        // Its glyph procedures are in the file: embedded, although it has no descriptor.
+        {font("Bitmap", Kind::type3), "Bitmap", true, false},
+        {font("", Kind::standard, "F7"), "F7", false, false},
+        {font("Caf\xE9#20Bold"), "Caf\xEF\xBF\xBD Bold", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.baseFont);
+        const auto fonts = scanPage(pageWith({c.font}));
+        ASSERT_EQ(fonts.size(), 1u);
+        EXPECT_EQ(fonts[0], (PDFFontUsage{c.baseFont, c.isEmbedded, c.hasFontDescriptor, 1}));
+    }
+}
+
+TEST(PdfFontProbe, EntriesThatAreNotFontsAreIgnored)
+{
+    auto page = pageWith({font("", Kind::notADictionary, "F1"), font("Real", Kind::standard, "F2")});
+    EXPECT_EQ(scanPage(page), (std::vector<PDFFontUsage>{{"Real", false, false, 1}}));
+
+    PdfFixturePage fontNotDictionary;
+    fontNotDictionary.resourcesRaw = "<< /Font 12 >>";
+    EXPECT_TRUE(scanPage(fontNotDictionary).empty());
+}
+
+TEST(PdfFontProbe, EachCombinationOnceWithItsFirstPage)
+{
+    PdfFixtureBuilder builder;
+    builder.addPage(pageWith({font("Embedded", Kind::embedded), font("Times")}))
+        .addPage(pageWith({font("Shared", Kind::embedded)}))
+        .addPage(pageWith({font("Embedded", Kind::standard)}))
+        .addPage(PdfFixturePage())
+        .addPage(pageWith({font("Shared", Kind::embedded), font("Times")}));
+    const std::vector<PDFFontUsage> expected = {
+        {"Embedded", true, true, 1},
+        {"Times", false, false, 1},
+        {"Shared", true, true, 2},
+        {"Embedded", false, false, 3},
+    };
+    EXPECT_EQ(scan(builder), expected);
+}
+
+TEST(PdfFontProbe, PageFontsFirstThenFormsDepthFirst)
+{
+    auto page = pageWith({font("Zeta", Kind::standard, "Z"), font("Alpha", Kind::standard, "A")});
+    page.forms = {PdfFixtureFormChain{2, false, font("Deep"), false},
+                  PdfFixtureFormChain{1, false, font("Near"), false}};
+    const std::vector<PDFFontUsage> expected = {
+        {"Alpha", false, false, 1},
+        {"Zeta", false, false, 1},
+        {"Deep", false, false, 1},
+        {"Near", false, false, 1},
+    };
+    EXPECT_EQ(scanPage(page), expected);
+}
+
+TEST(PdfFontProbe, FormsNestedToSevenLevels)
+{
+    PdfFixturePage level7;
+    level7.forms = {PdfFixtureFormChain{7, false, font("Seven", Kind::embedded), false}};
+    PdfFixturePage level8;
+    level8.forms = {PdfFixtureFormChain{8, false, font("Eight", Kind::embedded), false}};
+    PdfFixturePage selfListing;
+    selfListing.forms = {PdfFixtureFormChain{1, false, font("Loop"), true}};
+    EXPECT_EQ(scanPage(level7), (std::vector<PDFFontUsage>{{"Seven", true, true, 1}}));
+    EXPECT_TRUE(scanPage(level8).empty());
+    EXPECT_EQ(scanPage(selfListing), (std::vector<PDFFontUsage>{{"Loop", false, false, 1}}));
+}
+
+TEST(PdfFontProbe, FontsOutsideThePageResourcesAreNotListed)
+{
+    PdfFixturePage annotated;
+    annotated.annotations = {PdfFixtureAnnotation{"FreeText", "Appearance text", ""}};
+    EXPECT_TRUE(scanPage(annotated).empty());
+    // The Type 3 font's own resources hold a Courier that is not listed.
+    EXPECT_EQ(scanPage(pageWith({font("Glyphs", Kind::type3)})),
+              (std::vector<PDFFontUsage>{{"Glyphs", true, false, 1}}));
+}
+
+TEST(PdfFontProbe, InheritedResourcesAtMostSixteenDictionariesUp)
+{
+    auto onAncestor = [](int level) {
+        auto page = pageWith({font("Inherited")});
+        page.ancestors = level;
+        page.resourcesOnAncestor = level;
+        return page;
+    };
+    EXPECT_EQ(scanPage(onAncestor(1)).size(), 1u);
+    EXPECT_EQ(scanPage(onAncestor(15)).size(), 1u);
+    EXPECT_TRUE(scanPage(onAncestor(16)).empty());
+}
+
+TEST(PdfFontProbe, FormsSharingResourcesTakeLinearTime)
+{
+    PdfFixturePage page;
+    page.sharedResourceForms = 30;
+    page.sharedResourceFont = font("SharedFont", Kind::embedded);
+    PdfFixtureBuilder builder;
+    builder.addPages(3, page);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(scan(builder), (std::vector<PDFFontUsage>{{"SharedFont", true, true, 1}}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST(PdfFontProbe, ShallowerVisitOfAFormReachesDeeperFonts)
+{
+    // A chain of 7 forms with a font in the last one, met first through a wrapper (so the font would
+    // be at level 8) and then directly (level 7): the second visit must still find it.
+    PdfFixtureBuilder builder;
+    const int bottomFont = builder.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Bottom >>");
+    int head = 0;
+    for (int level = 7; level >= 1; --level) {
+        const std::string resources = level == 7
+                                          ? "/Font << /F1 " + PdfFixtureBuilder::ref(bottomFont) + " >>"
+                                          : "/XObject << /N " + PdfFixtureBuilder::ref(head) + " >>";
+        head = builder.addStream(
+            "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << " + resources + " >>", "q Q");
+    }
+    const int wrapper =
+        builder.addStream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /N " +
+                              PdfFixtureBuilder::ref(head) + " >> >>",
+                          "q Q");
+    PdfFixturePage page;
+    page.resourcesRaw = "<< /XObject << /A " + PdfFixtureBuilder::ref(wrapper) + " /B " +
+                        PdfFixtureBuilder::ref(head) + " >> >>";
+    builder.addPage(page);
+    EXPECT_EQ(scan(builder), (std::vector<PDFFontUsage>{{"Bottom", false, false, 1}}));
+}
+
+TEST(PdfFontProbe, CancellationPolls)
+{
+    PdfFixtureBuilder tenPages;
+    for (int i = 1; i <= 10; ++i) {
+        tenPages.addPage(pageWith({font("Font" + std::to_string(i))}));
+    }
+    int polls = 0;
+    EXPECT_TRUE(scan(PdfFixtureBuilder(), [&polls] { return ++polls > 0; }).empty());
+    EXPECT_EQ(polls, 0); // a document without pages is not polled
+
+    EXPECT_TRUE(scan(tenPages, [] { return true; }).empty());
+
+    polls = 0;
+    const auto untilPageThree = scan(tenPages, [&polls] { return ++polls > 3; });
+    ASSERT_EQ(untilPageThree.size(), 3u);
+    EXPECT_EQ(untilPageThree.back(), (PDFFontUsage{"Font3", false, false, 3}));
+
+    polls = 0;
+    EXPECT_EQ(scan(tenPages, [&polls] { return ++polls > 100; }).size(), 10u);
+    EXPECT_EQ(polls, 10); // before page 1 and after every page but the last
+}
+
+TEST(PdfFontProbe, BrokenPageTreesContributeTheirObtainablePages)
+{
+    PdfFixtureBuilder builder;
+    builder.addPage(pageWith({font("One")}))
+        .addPage(pageWith({font("Two")}))
+        .insertKid(1, "{missing}")
+        .insertKid(2, "{root}");
+    EXPECT_EQ(scan(builder), (std::vector<PDFFontUsage>{{"One", false, false, 1}, {"Two", false, false, 3}}));
+}
+
+} // namespace
+} // namespace pallowmere
