@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ public:
     Decimal() = default; // zero
 
     static Decimal fromInt64(std::int64_t value);
+    template <std::floating_point T>
+    static Decimal fromInt64(T value) = delete;
     // The shortest text that reads back to the same double; none for NaN, infinities and values outside
     // the decimal's range.
     static std::optional<Decimal> fromDouble(double value);

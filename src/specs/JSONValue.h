@@ -2,6 +2,7 @@
 
 #include "specs/Decimal.h"
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -79,6 +80,9 @@ public:
     static JSONValue string(std::string text); // text must be valid UTF-8
     static JSONValue number(Decimal value);
     static JSONValue number(std::int64_t value);
+    // A double would be truncated by the integer overload; go through Decimal::fromDouble instead.
+    template <std::floating_point T>
+    static JSONValue number(T value) = delete;
     static JSONValue boolean(bool value);
     static JSONValue null();
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace pallowmere {
 namespace {
@@ -195,6 +198,68 @@ TEST(JSONValue, CopiesAreIndependentValues)
     copy = *copy.settingString("b", "id");
     EXPECT_EQ(*original.value("id")->stringValue(), "a");
     EXPECT_EQ(*copy.value("id")->stringValue(), "b");
+}
+
+// Random trees, including awkward strings and numbers, read back equal from every written form.
+TEST(JSONValue, WrittenFormsReadBackEqual)
+{
+    std::mt19937 random(20261217);
+    const std::vector<std::string> texts = {"",
+                                            "a",
+                                            "B",
+                                            "\xC3\xA9",
+                                            "e\xCC\x81",
+                                            "\xF0\x9F\x98\x80",
+                                            "\x7f",
+                                            std::string("\0\x01\n\"\\/", 6),
+                                            "\xEF\xBC\x81"};
+    const std::vector<std::string> numbers = {"0",
+                                              "-1",
+                                              "0.1",
+                                              "2.50",
+                                              "1e-128",
+                                              "-9223372036854775808",
+                                              "99999999999999999999999999999999999999e127",
+                                              "36.0"};
+    std::function<JSONValue(int)> build = [&](int depth) -> JSONValue {
+        const auto pick = [&](std::size_t size) { return static_cast<std::size_t>(random() % size); };
+        switch (depth > 4 ? 2 + pick(4) : pick(6)) {
+        case 0: {
+            JSONValue::Object members;
+            // Composed and decomposed é would be equivalent keys; keep one spelling of each.
+            for (std::size_t k = pick(5); k > 0; --k) {
+                std::string key = texts[pick(texts.size())];
+                if (key == "e\xCC\x81") {
+                    key = "x";
+                }
+                members.insert_or_assign(key, build(depth + 1));
+            }
+            return JSONValue::object(std::move(members));
+        }
+        case 1: {
+            JSONValue::Array elements;
+            for (std::size_t k = pick(5); k > 0; --k) {
+                elements.push_back(build(depth + 1));
+            }
+            return JSONValue::array(std::move(elements));
+        }
+        case 2:
+            return JSONValue::string(texts[pick(texts.size())]);
+        case 3:
+            return JSONValue::number(*Decimal::fromString(numbers[pick(numbers.size())]));
+        case 4:
+            return JSONValue::boolean(pick(2) == 1);
+        default:
+            return JSONValue::null();
+        }
+    };
+    for (int round = 0; round < 300; ++round) {
+        const JSONValue value = JSONValue::array({build(0)});
+        const std::string canonical = value.canonicalString();
+        EXPECT_EQ(JSONValue::parse(canonical), value) << canonical;
+        EXPECT_EQ(JSONValue::parse(canonical).canonicalString(), canonical);
+        EXPECT_EQ(JSONValue::parse(value.jsonData(true)).canonicalString(), canonical);
+    }
 }
 
 } // namespace
