@@ -1,0 +1,222 @@
+// The rules over real generated PDF files, read by the real PDF layer.
+
+#include "PdfFixtureBuilder.h"
+#include "PdfFixtureEncryption.h"
+#include "RuleFakes.h"
+#include "checking/RuleRunner.h"
+#include "checking/pdf/PDFPageProbe.h"
+#include "checking/pdf/PDFProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pallowmere {
+namespace {
+
+using testing::encryptPdf;
+using testing::item;
+using testing::makeRule;
+using testing::PdfFixtureAnnotation;
+using testing::PdfFixtureBuilder;
+using testing::PdfFixtureEncryption;
+using testing::PdfFixtureFile;
+using testing::PdfFixtureFont;
+using testing::PdfFixturePage;
+
+// The facts of a file, gathered the way the per-file check gathers them.
+RuleRunner::Context readFile(const std::filesystem::path& path)
+{
+    PDFOpenedFile opened = PDFProbe::open(path);
+    RuleRunner::Context context;
+    context.url = path;
+    context.fileName = path.filename().string();
+    context.byteSize = static_cast<std::int64_t>(std::filesystem::file_size(path));
+    context.encryption = opened.encryption;
+    context.permissions = opened.permissions;
+    if (opened.document && opened.encryption != PDFEncryptionState::userPasswordRequired) {
+        std::shared_ptr<const PDFDocument> document = std::move(opened.document);
+        const int count = document->pageCount();
+        for (int number = 1; number <= count; ++number) {
+            if (const std::unique_ptr<PDFPage> page = document->page(number - 1)) {
+                context.pages.push_back(PageFacts{PDFPageProbe::metrics(*page, number),
+                                                  PDFPageProbe::characterCount(*page),
+                                                  PDFPageProbe::hasImage(*page)});
+            }
+        }
+        context.expectedPageCount = count;
+        context.document = std::move(document);
+    }
+    context.loadedPageCount = static_cast<int>(context.pages.size());
+    context.isCancelled = [] { return false; };
+    return context;
+}
+
+PdfFixturePage textPage(const std::string& line = "The parties stipulate as follows.")
+{
+    PdfFixturePage page;
+    page.text = {line};
+    return page;
+}
+
+PdfFixtureFont embeddedFont(const std::string& name)
+{
+    PdfFixtureFont font;
+    font.baseFont = name;
+    font.kind = PdfFixtureFont::Kind::embedded;
+    return font;
+}
+
+const PageGeometryParams letterOnly{{AllowedPageSize{612, 792, "Letter"}}, 1, PageOrientation::portrait};
+
+TEST(RuleEndToEndTest, PlainLetterBriefWithStandardFont)
+{
+    PdfFixtureBuilder builder;
+    builder.addPages(3, textPage());
+    PdfFixtureFile file(builder.build(), "Motion to Dismiss.pdf");
+    const RuleRunner::Context context = readFile(file.path());
+    ASSERT_EQ(context.loadedPageCount, 3);
+
+    EXPECT_EQ(RuleRunner::evaluate(makeRule(letterOnly), context).status, RuleStatus::pass);
+    EXPECT_EQ(RuleRunner::evaluate(makeRule(TextLayerParams{10, false}), context).status, RuleStatus::pass);
+    EXPECT_EQ(RuleRunner::evaluate(makeRule(PagesParams{1, 2}), context),
+              (RuleOutcome{RuleID::pages,
+                           Severity::blocking,
+                           RuleStatus::fail,
+                           {item(EvidenceKind::field, {}, "pageCount", "3 pages")},
+                           "More than 2 pages."}));
+    EXPECT_EQ(
+        RuleRunner::evaluate(makeRule(FontsParams{true}), context),
+        (RuleOutcome{
+            RuleID::fonts,
+            Severity::blocking,
+            RuleStatus::fail,
+            {item(EvidenceKind::page, 1, "Helvetica",
+                  "Helvetica is not embedded (no FontDescriptor; standard font, usually safe to render)")},
+            "One or more fonts are not embedded."}));
+    EXPECT_EQ(RuleRunner::evaluate(makeRule(FileNameParams{64, true, AllowedChars::ascii}), context).evidence,
+              (std::vector{item(EvidenceKind::characterIndex, {}, "name", "Space at index 6")}));
+    EXPECT_EQ(RuleRunner::evaluate(makeRule(EncryptionParams{}), context).status, RuleStatus::pass);
+    EXPECT_EQ(RuleRunner::evaluate(makeRule(AnnotationsParams{false, false}), context).status,
+              RuleStatus::pass);
+}
+
+TEST(RuleEndToEndTest, TurnedPageAndEmbeddedFonts)
+{
+    PdfFixturePage upright = textPage();
+    upright.fonts = {embeddedFont("ABCDEF+Garamond")};
+    PdfFixturePage turned = upright;
+    turned.rotate = "90";
+    PdfFixtureBuilder builder;
+    builder.addPage(upright).addPage(turned);
+    PdfFixtureFile file(builder.build());
+    const RuleRunner::Context context = readFile(file.path());
+
+    EXPECT_EQ(
+        RuleRunner::evaluate(makeRule(letterOnly), context),
+        (RuleOutcome{RuleID::pageGeometry,
+                     Severity::blocking,
+                     RuleStatus::fail,
+                     {item(EvidenceKind::pageGeometry, 2, {},
+                           "792.0 \u00d7 612.0 pt, rotation 90; nearest allowed Letter is 180.0 pt away; "
+                           "orientation must be portrait")},
+                     "One or more pages do not match an allowed size."}));
+    EXPECT_EQ(RuleRunner::evaluate(makeRule(FontsParams{true}), context),
+              (RuleOutcome{RuleID::fonts,
+                           Severity::blocking,
+                           RuleStatus::pass,
+                           {item(EvidenceKind::field, {}, "fonts", "1 font(s) found; all are embedded.")},
+                           std::nullopt}));
+}
+
+TEST(RuleEndToEndTest, ScannedSignaturePage)
+{
+    PdfFixturePage scan;
+    scan.images = 1;
+    PdfFixtureBuilder builder;
+    builder.addPage(textPage()).addPage(textPage()).addPage(scan);
+    PdfFixtureFile file(builder.build());
+    const RuleOutcome outcome =
+        RuleRunner::evaluate(makeRule(TextLayerParams{10, false}), readFile(file.path()));
+    EXPECT_EQ(outcome.status, RuleStatus::pass);
+    EXPECT_EQ(outcome.evidence,
+              (std::vector{item(EvidenceKind::page, 3, {},
+                                "No text layer; the last page may be a scanned signature page.")}));
+}
+
+TEST(RuleEndToEndTest, AnnotationsAndMaskedMetadata)
+{
+    PdfFixturePage page = textPage();
+    page.annotations = {PdfFixtureAnnotation{"Square", "", ""}, PdfFixtureAnnotation{"Link", "", ""},
+                        PdfFixtureAnnotation{"Highlight", "", ""}, PdfFixtureAnnotation{"Square", "", ""},
+                        PdfFixtureAnnotation{"Widget", "", ""}};
+    PdfFixtureBuilder builder;
+    builder.addPage(textPage()).addPage(page);
+    builder.info("Author", "Internal Review \u00e9quipe").info("Title", "   ");
+    PdfFixtureFile file(builder.build());
+    const RuleRunner::Context context = readFile(file.path());
+
+    EXPECT_EQ(RuleRunner::evaluate(makeRule(AnnotationsParams{false, true}), context).evidence,
+              (std::vector{item(EvidenceKind::page, 2, "Highlight", "Highlight \u00d7 1"),
+                           item(EvidenceKind::page, 2, "Square", "Square \u00d7 2")}));
+    EXPECT_EQ(RuleRunner::evaluate(makeRule(MetadataParams{{"Title"}, {"author"}}), context),
+              (RuleOutcome{RuleID::metadata,
+                           Severity::blocking,
+                           RuleStatus::fail,
+                           {item(EvidenceKind::field, {}, "title", "Required field \"title\" is empty"),
+                            item(EvidenceKind::field, {}, "author", "author: I***e",
+                                 "author: Internal Review \u00e9quipe")},
+                           "Required metadata is missing and a forbidden field has a value."}));
+}
+
+TEST(RuleEndToEndTest, EncryptedFiles)
+{
+    const std::string plain = PdfFixtureBuilder().addPage(textPage()).build();
+
+    PdfFixtureFile locked(encryptPdf(plain, PdfFixtureEncryption{"user", "owner", true, true, 256}));
+    const RuleRunner::Context lockedContext = readFile(locked.path());
+    EXPECT_EQ(
+        RuleRunner::evaluate(makeRule(EncryptionParams{}), lockedContext).evidence,
+        (std::vector{item(EvidenceKind::field, {}, "encryption", "Encrypted; requires an open password.")}));
+    EXPECT_EQ(RuleRunner::evaluate(makeRule(letterOnly), lockedContext).reason,
+              "Not executed: the file requires an open password.");
+    EXPECT_EQ(RuleRunner::evaluate(makeRule(FileSizeParams{10'000'000}), lockedContext).status,
+              RuleStatus::pass);
+
+    PdfFixtureFile ownerOnly(encryptPdf(plain, PdfFixtureEncryption{"", "owner", true, false, 128}));
+    const RuleRunner::Context ownerContext = readFile(ownerOnly.path());
+    EXPECT_EQ(RuleRunner::evaluate(makeRule(EncryptionParams{}, Severity::advisory), ownerContext),
+              (RuleOutcome{RuleID::encryption,
+                           Severity::advisory,
+                           RuleStatus::warning,
+                           {item(EvidenceKind::field, {}, "encryption",
+                                 "Encrypted (owner password only); opens without a password. printing: true, "
+                                 "copying: false")},
+                           "Encrypted files are rejected by the \"reject\" policy."}));
+    EXPECT_EQ(RuleRunner::evaluate(makeRule(letterOnly), ownerContext).status, RuleStatus::pass);
+
+    PdfFixtureFile garbage("%PDF-1.7\nnot really\n");
+    const RuleRunner::Context unreadable = readFile(garbage.path());
+    EXPECT_EQ(RuleRunner::evaluate(makeRule(EncryptionParams{}), unreadable).status,
+              RuleStatus::undetermined);
+    EXPECT_EQ(RuleRunner::evaluate(makeRule(MetadataParams{}), unreadable).reason,
+              "Not executed: the file could not be read.");
+}
+
+TEST(RuleEndToEndTest, DocumentThatClaimsMorePagesThanItHas)
+{
+    PdfFixtureBuilder builder;
+    builder.addPages(2, textPage()).count("5");
+    PdfFixtureFile file(builder.build());
+    const RuleRunner::Context context = readFile(file.path());
+    ASSERT_EQ(context.expectedPageCount, 5);
+    EXPECT_EQ(RuleRunner::evaluate(makeRule(letterOnly), context).reason,
+              "Page read failure: 3 of 5 pages could not be read, so this rule could not be checked for "
+              "every page.");
+    EXPECT_EQ(RuleRunner::evaluate(makeRule(PagesParams{std::nullopt, 4}), context).reason,
+              "More than 4 pages.");
+}
+
+} // namespace
+} // namespace pallowmere
