@@ -4,7 +4,6 @@
 #include "receipts/PdfReceiptCanvas.h"
 #include "receipts/ReceiptDateFormat.h"
 #include "receipts/ReceiptText.h"
-#include "receipts/UserCharacters.h"
 
 #include <algorithm>
 #include <array>
@@ -151,15 +150,9 @@ std::string shortenedFileName(ReceiptCanvas& canvas, const std::string& fileName
     if (!parts.extension.empty()) {
         suffix += "." + parts.extension;
     }
-    const auto ends = UserCharacters::ends(parts.base);
-    auto count = ends.size();
-    std::string base = parts.base;
-    while (!base.empty() &&
-           canvas.width(base + suffix, ReceiptFont::regular, ReceiptText::cellFontSize) > fileNameWidth) {
-        --count;
-        base.resize(count == 0 ? 0 : ends[count - 1]);
-    }
-    return base + suffix;
+    const auto base = ReceiptText::longestPrefixFitting(canvas, parts.base, suffix, ReceiptFont::regular,
+                                                        ReceiptText::cellFontSize, fileNameWidth);
+    return std::string(base) + suffix;
 }
 
 void drawRightAligned(ReceiptCanvas& canvas, const std::string& text, ReceiptFont font, double grey,

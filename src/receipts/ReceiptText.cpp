@@ -36,23 +36,31 @@ std::string_view trimmed(std::string_view text)
     return text.substr(codePoints[first].start, codePoints[last - 1].end - codePoints[first].start);
 }
 
-// The longest prefix, whole user-perceived characters at a time, that is at most maxWidth wide
-// together with the ellipsis; empty when not even one character fits.
-std::string_view prefixFittingWithEllipsis(ReceiptCanvas& canvas, std::string_view text, ReceiptFont font,
-                                           double size, double maxWidth)
-{
-    const auto ends = UserCharacters::ends(text);
-    auto count = ends.size();
-    auto candidate = text;
-    while (!candidate.empty() &&
-           canvas.width(std::string(candidate) + std::string(ellipsis), font, size) > maxWidth) {
-        --count;
-        candidate = text.substr(0, count == 0 ? 0 : ends[count - 1]);
-    }
-    return candidate;
-}
-
 } // namespace
+
+std::string_view longestPrefixFitting(ReceiptCanvas& canvas, std::string_view text, std::string_view suffix,
+                                      ReceiptFont font, double size, double maxWidth)
+{
+    // Advances are never negative, so a prefix is never wider than a longer one: halving the range
+    // finds the same prefix as removing one character at a time from the end.
+    const auto ends = UserCharacters::ends(text);
+    auto fits = [&](std::size_t count) {
+        std::string candidate(text.substr(0, ends[count - 1]));
+        candidate += suffix;
+        return canvas.width(candidate, font, size) <= maxWidth;
+    };
+    std::size_t low = 0; // no characters always fit
+    std::size_t high = ends.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low + 1) / 2;
+        if (fits(middle)) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return text.substr(0, low == 0 ? 0 : ends[low - 1]);
+}
 
 void drawText(ReceiptCanvas& canvas, std::string_view text, ReceiptFont font, double grey, double x,
               double top, double size)
@@ -79,7 +87,8 @@ double drawWrapped(ReceiptCanvas& canvas, std::string_view text, ReceiptFont fon
             currentTop += lineHeight;
             break;
         }
-        std::string_view candidate = prefixFittingWithEllipsis(canvas, remaining, font, size, columnWidth);
+        std::string_view candidate =
+            longestPrefixFitting(canvas, remaining, ellipsis, font, size, columnWidth);
         if (line == allowed - 1) {
             drawText(canvas, std::string(candidate) + std::string(ellipsis), font, grey, columnLeft,
                      currentTop, size);
@@ -105,7 +114,7 @@ std::string truncated(ReceiptCanvas& canvas, std::string_view text, double maxWi
         return std::string(text);
     }
     return std::string(
-               prefixFittingWithEllipsis(canvas, text, ReceiptFont::regular, cellFontSize, maxWidth)) +
+               longestPrefixFitting(canvas, text, ellipsis, ReceiptFont::regular, cellFontSize, maxWidth)) +
            std::string(ellipsis);
 }
 

@@ -23,6 +23,11 @@ inline constexpr double mutedGrey = 0.35;
 inline constexpr double cellFontSize = 6.8;
 inline constexpr std::string_view ellipsis = "\u2026";
 
+// The longest prefix of whole user-perceived characters that is at most maxWidth wide with the
+// suffix after it; empty when not even one character fits.
+std::string_view longestPrefixFitting(ReceiptCanvas& canvas, std::string_view text, std::string_view suffix,
+                                      ReceiptFont font, double size, double maxWidth);
+
 // One line; an empty text draws nothing.
 void drawText(ReceiptCanvas& canvas, std::string_view text, ReceiptFont font, double grey, double x,
               double top, double size);
