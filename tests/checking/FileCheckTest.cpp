@@ -1,0 +1,356 @@
+#include "checking/FileCheck.h"
+
+#include "EngineTestSupport.h"
+#include "PdfFixtureBuilder.h"
+#include "PdfFixtureEncryption.h"
+#include "checking/CheckEngine.h"
+#include "checking/WorkerThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace pallowmere {
+namespace {
+
+using testing::PdfFixtureBuilder;
+using testing::PdfFixtureFile;
+using testing::PdfFixturePage;
+
+RuleOutcome outcome(std::optional<Severity> severity, RuleStatus status)
+{
+    RuleOutcome result;
+    result.severity = severity;
+    result.status = status;
+    return result;
+}
+
+SpecRule rule(RuleParams params, bool enabled, std::optional<Severity> severity)
+{
+    SpecRule result;
+    result.id = ruleID(params);
+    result.enabled = enabled;
+    result.severity = severity;
+    result.params = std::move(params);
+    return result;
+}
+
+// Size, encryption and page count block; the text layer only advises; the average page size is never
+// evaluated.
+Spec filingSpec()
+{
+    Spec spec = testing::engineTestSpec();
+    spec.rules = {
+        rule(FileSizeParams{10'000'000}, true, Severity::blocking),
+        rule(AveragePageSizeParams{}, true, std::nullopt),
+        rule(EncryptionParams{}, true, Severity::blocking),
+        rule(TextLayerParams{1, false}, true, Severity::advisory),
+        rule(PagesParams{1, std::nullopt}, true, Severity::blocking),
+    };
+    return spec;
+}
+
+std::string textPdf(int pages)
+{
+    PdfFixturePage page;
+    page.text = {"Motion to dismiss, page text."};
+    PdfFixtureBuilder builder;
+    builder.addPages(pages, page);
+    return builder.build();
+}
+
+FileCheckResult check(const std::filesystem::path& url, const Spec& spec)
+{
+    CheckCancellation timedOut;
+    return checkFile(
+        url, spec, [] { return false; }, timedOut);
+}
+
+TEST(ConclusionTest, TheFirstRowThatAppliesDecides)
+{
+    using S = RuleStatus;
+    const auto blocking = Severity::blocking;
+    struct Row
+    {
+        const char* name;
+        bool passwordRequired;
+        bool unreadable;
+        bool pageReadComplete;
+        std::vector<RuleOutcome> outcomes;
+        FileConclusion expected;
+    };
+    const std::vector<Row> rows = {
+        {"password wins over everything", true, true, false, {}, FileConclusion::doesNotMatchThisSpec},
+        {"unreadable", false, true, true, {outcome(blocking, S::fail)}, FileConclusion::couldNotBeDetermined},
+        {"blocking fail outweighs page-read failure",
+         false,
+         false,
+         false,
+         {outcome(blocking, S::undetermined), outcome(blocking, S::fail)},
+         FileConclusion::doesNotMatchThisSpec},
+        {"page-read failure",
+         false,
+         false,
+         false,
+         {outcome(blocking, S::pass)},
+         FileConclusion::couldNotBeDetermined},
+        {"blocking undetermined",
+         false,
+         false,
+         true,
+         {outcome(blocking, S::undetermined)},
+         FileConclusion::couldNotBeDetermined},
+        {"blocking not executed",
+         false,
+         false,
+         true,
+         {outcome(blocking, S::notExecuted)},
+         FileConclusion::couldNotBeDetermined},
+        {"advisory and info problems never count",
+         false,
+         false,
+         true,
+         {outcome(Severity::advisory, S::fail), outcome(Severity::info, S::undetermined),
+          outcome(std::nullopt, S::notExecuted), outcome(Severity::advisory, S::warning)},
+         FileConclusion::passesThisSpec},
+        {"blocking warning and not applicable pass",
+         false,
+         false,
+         true,
+         {outcome(blocking, S::warning), outcome(blocking, S::notApplicable)},
+         FileConclusion::passesThisSpec},
+        {"no outcomes", false, false, true, {}, FileConclusion::passesThisSpec},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(deriveConclusion(row.passwordRequired, row.unreadable, row.pageReadComplete, row.outcomes),
+                  row.expected)
+            << row.name;
+    }
+}
+
+TEST(TimeoutResultTest, EveryRuleGetsItsTimeoutOutcome)
+{
+    Spec spec = testing::engineTestSpec();
+    spec.rules = {
+        rule(FileSizeParams{}, true, Severity::blocking),
+        rule(AveragePageSizeParams{}, true, Severity::advisory),
+        rule(PageGeometryParams{}, false, Severity::advisory),
+        rule(PdfaParams{}, false, std::nullopt),
+    };
+    PdfFixtureFile file(std::string(1234, 'x'), "slow.pdf");
+    const FileCheckResult result = timeoutResult(file.path(), spec, 120);
+
+    EXPECT_EQ(result.url, file.path());
+    EXPECT_EQ(result.fileName, "slow.pdf");
+    EXPECT_EQ(result.byteSize, 1234);
+    EXPECT_EQ(result.pageCount, std::nullopt);
+    EXPECT_EQ(result.pageReadFailure, std::nullopt);
+    EXPECT_EQ(result.conclusion, FileConclusion::couldNotBeDetermined);
+    const std::string message =
+        "The file took longer than 120 seconds to check. It may be too large or damaged.";
+    ASSERT_EQ(result.outcomes.size(), 4U);
+    EXPECT_EQ(result.outcomes[0],
+              (RuleOutcome{RuleID::fileSize, Severity::blocking, RuleStatus::undetermined, {}, message}));
+    EXPECT_EQ(result.outcomes[1], (RuleOutcome{RuleID::averagePageSize,
+                                               std::nullopt,
+                                               RuleStatus::notExecuted,
+                                               {},
+                                               "Not supported in this version."}));
+    EXPECT_EQ(result.outcomes[2], (RuleOutcome{RuleID::pageGeometry,
+                                               Severity::advisory,
+                                               RuleStatus::notApplicable,
+                                               {},
+                                               "This rule is turned off in the selected spec."}));
+    EXPECT_EQ(
+        result.outcomes[3],
+        (RuleOutcome{
+            RuleID::pdfa, std::nullopt, RuleStatus::notExecuted, {}, "Not supported in this version."}));
+
+    EXPECT_TRUE(timeoutOutcomes({}, message).empty());
+    EXPECT_EQ(timeoutResult("/nowhere/gone.pdf", spec, 120).byteSize, std::nullopt);
+}
+
+TEST(TimeoutResultTest, SecondsAreRoundedHalfAwayFromZero)
+{
+    Spec spec = testing::engineTestSpec();
+    spec.rules = {rule(PagesParams{}, true, Severity::blocking)};
+    for (const auto& [timeout, seconds] : std::vector<std::pair<double, std::string>>{
+             {119.4, "119"}, {0.5, "1"}, {2.5, "3"}, {0.01, "0"}, {120, "120"}}) {
+        EXPECT_EQ(timeoutResult("/a.pdf", spec, timeout).outcomes[0].reason,
+                  "The file took longer than " + seconds +
+                      " seconds to check. It may be too large or damaged.");
+    }
+}
+
+TEST(SkippedResultTest, HoldsOnlyTheUrlAndItsLastComponent)
+{
+    EXPECT_EQ(skippedResult("/cases/brief.pdf"), (FileCheckResult{"/cases/brief.pdf",
+                                                                  "brief.pdf",
+                                                                  std::nullopt,
+                                                                  std::nullopt,
+                                                                  FileConclusion::skipped,
+                                                                  {},
+                                                                  std::nullopt}));
+    EXPECT_EQ(lastPathComponent("/cases/folder/"), "folder");
+    EXPECT_EQ(lastPathComponent("/"), "/");
+    EXPECT_EQ(lastPathComponent("/cases/Scan 1.PDF"), "Scan 1.PDF");
+}
+
+// The work and the time-out race; whichever claims first delivers, and the work always stops.
+TEST(CheckFileWithTimeoutTest, DeliversTheWorkOrTheTimeoutExactlyOnce)
+{
+    const Spec spec = filingSpec();
+    auto work = testing::FakeWork::create();
+    work->immediate = {"quick.pdf"};
+    const FileCheckResult quick = checkFileWithTimeout(
+        "/q/quick.pdf", spec, 60, [] { return false; }, work->function());
+    EXPECT_EQ(quick.conclusion, FileConclusion::passesThisSpec);
+
+    const FileCheckResult hanging = checkFileWithTimeout(
+        "/q/hang.pdf", spec, 0.01, [] { return false; }, work->function());
+    EXPECT_EQ(hanging.conclusion, FileConclusion::couldNotBeDetermined);
+    ASSERT_EQ(hanging.outcomes.size(), spec.rules.size());
+    WorkerThread::waitForAbandoned();
+    EXPECT_EQ(work->timedOut(), std::set<std::string>{"hang.pdf"});
+
+    for (int round = 0; round < 300; ++round) {
+        const FileCheckResult raced = checkFileWithTimeout(
+            "/q/quick.pdf", spec, 0, [] { return false; }, work->function());
+        EXPECT_TRUE(raced.conclusion == FileConclusion::passesThisSpec ||
+                    raced.conclusion == FileConclusion::couldNotBeDetermined);
+    }
+    WorkerThread::waitForAbandoned();
+}
+
+TEST(CheckFileWithTimeoutTest, ACancelledBatchStopsTheFileBeforeItsTimeout)
+{
+    auto work = testing::FakeWork::create();
+    std::atomic<bool> cancelled{true};
+    const FileCheckResult result = checkFileWithTimeout(
+        "/q/gated.pdf", filingSpec(), 60, [&cancelled] { return cancelled.load(); }, work->function());
+    EXPECT_EQ(result, skippedResult("/q/gated.pdf"));
+    EXPECT_EQ(work->stopped(), std::set<std::string>{"gated.pdf"});
+}
+
+TEST(FileCheckTest, AReadableFileIsCheckedRuleByRuleInSpecOrder)
+{
+    PdfFixtureFile file(textPdf(2), "motion.pdf");
+    const Spec spec = filingSpec();
+    const FileCheckResult result = check(file.path(), spec);
+    EXPECT_EQ(result.fileName, "motion.pdf");
+    EXPECT_EQ(result.byteSize, static_cast<std::int64_t>(std::filesystem::file_size(file.path())));
+    EXPECT_EQ(result.pageCount, 2);
+    EXPECT_EQ(result.pageReadFailure, std::nullopt);
+    EXPECT_EQ(result.conclusion, FileConclusion::passesThisSpec);
+    ASSERT_EQ(result.outcomes.size(), spec.rules.size());
+    for (std::size_t i = 0; i < spec.rules.size(); ++i) {
+        EXPECT_EQ(result.outcomes[i].rule, spec.rules[i].id);
+    }
+    EXPECT_EQ(result.outcomes[1].status, RuleStatus::notExecuted);
+    EXPECT_EQ(result.outcomes[4].status, RuleStatus::pass);
+}
+
+TEST(FileCheckTest, AFileThatNeedsAPasswordDoesNotMatchWhateverItsOutcomes)
+{
+    testing::PdfFixtureEncryption encryption;
+    encryption.userPassword = "secret";
+    PdfFixtureFile file(testing::encryptPdf(textPdf(1), encryption), "sealed.pdf");
+    for (const Spec& spec : {filingSpec(), testing::engineTestSpec()}) {
+        const FileCheckResult result = check(file.path(), spec);
+        EXPECT_EQ(result.conclusion, FileConclusion::doesNotMatchThisSpec);
+        EXPECT_EQ(result.pageCount, std::nullopt);
+        EXPECT_EQ(result.pageReadFailure, std::nullopt);
+        EXPECT_TRUE(result.byteSize.has_value());
+        EXPECT_EQ(result.outcomes.size(), spec.rules.size());
+    }
+}
+
+TEST(FileCheckTest, AFileEncryptedOnlyForItsOwnerIsCheckedLikeAnyOther)
+{
+    testing::PdfFixtureEncryption encryption;
+    PdfFixtureFile file(testing::encryptPdf(textPdf(1), encryption), "owner.pdf");
+    Spec spec = filingSpec();
+    spec.rules.erase(spec.rules.begin() + 2); // without the encryption rule
+    const FileCheckResult result = check(file.path(), spec);
+    EXPECT_EQ(result.pageCount, 1);
+    EXPECT_EQ(result.conclusion, FileConclusion::passesThisSpec);
+}
+
+TEST(FileCheckTest, AFileThatIsNoPdfCouldNotBeDetermined)
+{
+    PdfFixtureFile garbage("this is not a PDF at all", "garbage.pdf");
+    const FileCheckResult damaged = check(garbage.path(), filingSpec());
+    EXPECT_EQ(damaged.conclusion, FileConclusion::couldNotBeDetermined);
+    EXPECT_EQ(damaged.pageCount, std::nullopt);
+    EXPECT_EQ(damaged.byteSize, 24);
+    EXPECT_EQ(damaged.outcomes.size(), filingSpec().rules.size());
+
+    const FileCheckResult missing = check(garbage.path().parent_path() / "missing.pdf", filingSpec());
+    EXPECT_EQ(missing.conclusion, FileConclusion::couldNotBeDetermined);
+    EXPECT_EQ(missing.byteSize, std::nullopt);
+    EXPECT_EQ(missing.fileName, "missing.pdf");
+}
+
+TEST(FileCheckTest, PagesThatCannotBeReadLeaveAPageReadFailure)
+{
+    PdfFixturePage page;
+    page.text = {"Exhibit"};
+    PdfFixtureBuilder claimsThree;
+    claimsThree.addPages(2, page).count("3");
+    PdfFixtureFile file(claimsThree.build(), "short.pdf");
+
+    const FileCheckResult result = check(file.path(), filingSpec());
+    EXPECT_EQ(result.pageReadFailure, (PageReadFailure{3, 2}));
+    EXPECT_EQ(result.pageCount, 3);
+    EXPECT_EQ(result.conclusion, FileConclusion::couldNotBeDetermined);
+
+    Spec atMostOnePage = filingSpec();
+    atMostOnePage.rules.back() = rule(PagesParams{std::nullopt, 1}, true, Severity::blocking);
+    EXPECT_EQ(check(file.path(), atMostOnePage).conclusion, FileConclusion::doesNotMatchThisSpec);
+
+    PdfFixtureBuilder empty;
+    PdfFixtureFile none(empty.build(), "empty.pdf");
+    const FileCheckResult zero = check(none.path(), testing::engineTestSpec());
+    EXPECT_EQ(zero.pageReadFailure, (PageReadFailure{0, 0}));
+    EXPECT_EQ(zero.pageCount, 0);
+    EXPECT_EQ(zero.conclusion, FileConclusion::couldNotBeDetermined);
+}
+
+TEST(FileCheckTest, ALargeFileThatOutlastsItsTimeoutGetsTheTimeoutResult)
+{
+    PdfFixtureFile file(textPdf(3000), "record.pdf");
+    const Spec spec = filingSpec();
+    const FileCheckResult result = checkFileWithTimeout(file.path(), spec, 0, [] { return false; });
+    EXPECT_EQ(result, timeoutResult(file.path(), spec, 0));
+    WorkerThread::waitForAbandoned(); // the work stops at its next stop point
+}
+
+TEST(FileCheckTest, TheEngineChecksRealFilesEndToEnd)
+{
+    PdfFixtureFile good(textPdf(1), "good.pdf");
+    PdfFixtureFile garbage("%PDF-1.7 broken", "broken.pdf");
+    testing::PdfFixtureEncryption encryption;
+    encryption.userPassword = "secret";
+    PdfFixtureFile sealed(testing::encryptPdf(textPdf(1), encryption), "sealed.pdf");
+
+    CheckEngine engine(filingSpec(), 2);
+    auto stream = engine.run({good.path(), garbage.path(), sealed.path()});
+    std::optional<BatchResult> batch;
+    while (auto event = stream->next()) {
+        if (auto* finished = std::get_if<CheckEvent::Finished>(&event->payload)) {
+            batch = finished->batch;
+        }
+    }
+    ASSERT_TRUE(batch);
+    ASSERT_EQ(batch->files.size(), 3U);
+    EXPECT_EQ(batch->files[0].conclusion, FileConclusion::passesThisSpec);
+    EXPECT_EQ(batch->files[1].conclusion, FileConclusion::couldNotBeDetermined);
+    EXPECT_EQ(batch->files[2].conclusion, FileConclusion::doesNotMatchThisSpec);
+}
+
+} // namespace
+} // namespace pallowmere
