@@ -188,6 +188,10 @@ TEST(PdfProbe, PageCountAndReadablePages)
         ASSERT_TRUE(opened.document());
         const auto& document = *opened.document();
         EXPECT_EQ(document.pageCount(), c.pageCount);
+        // Only the page objects that exist are ever looped over.
+        const int walked =
+            c.name == std::string("count beyond the kids") ? 2 : static_cast<int>(c.readable.size());
+        EXPECT_EQ(document.obtainablePageCount(), walked);
         for (std::size_t i = 0; i < c.readable.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(document.page(static_cast<int>(i)) != nullptr, c.readable[i]);
@@ -205,6 +209,7 @@ TEST(PdfProbe, HugeCountIsReportedButNeverLoopedOver)
     auto opened = openBytes(pages(2).count("2000000000").build());
     ASSERT_TRUE(opened.document());
     EXPECT_EQ(opened.document()->pageCount(), 2000000000);
+    EXPECT_EQ(opened.document()->obtainablePageCount(), 2);
     EXPECT_FALSE(opened.document()->annotationTypes(2));
     EXPECT_FALSE(opened.document()->page(1999999999));
     EXPECT_TRUE(opened.document()->scanFonts({}).size() == 1);

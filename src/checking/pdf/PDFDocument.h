@@ -30,6 +30,10 @@ public:
 
     /// The page count the document reports (never less than the pages it really has).
     virtual int pageCount() const = 0;
+    /// How many page objects the file really holds, at most pageCount(): page() and annotationTypes()
+    /// give nothing at this index or beyond. Loop over pages up to here, never up to a count that the
+    /// file may have inflated; the pages past it count as unread.
+    virtual int obtainablePageCount() const { return pageCount(); }
     /// The page at a zero-based index for fact gathering; null when it cannot be read.
     virtual std::unique_ptr<PDFPage> page(int index) const = 0;
     /// The annotation types of the page at a zero-based index; none when that page cannot be obtained.

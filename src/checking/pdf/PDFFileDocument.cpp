@@ -195,6 +195,12 @@ int PDFFileDocument::pageCount() const
     return reportedPageCount_;
 }
 
+int PDFFileDocument::obtainablePageCount() const
+{
+    return static_cast<int>(
+        std::min<std::size_t>(pages_.size(), static_cast<std::size_t>(reportedPageCount_)));
+}
+
 std::unique_ptr<PDFPage> PDFFileDocument::page(int index) const
 {
     auto dictionary = walkedPage(index);
@@ -255,7 +261,7 @@ std::vector<PDFFontUsage> PDFFileDocument::scanFonts(const PDFStopCheck& isCance
         return fonts;
     }
     // Pages past the walked ones cannot be obtained and add nothing.
-    const int last = std::min(count, static_cast<int>(std::min<std::size_t>(pages_.size(), INT_MAX)));
+    const int last = obtainablePageCount();
     std::unordered_set<std::string> seen;
     PDFResourceWalk::FontScanMemo memo;
     for (int number = 1; number <= last; ++number) {

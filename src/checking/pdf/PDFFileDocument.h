@@ -20,6 +20,7 @@ public:
     static PDFOpenedFile open(const std::filesystem::path& file, PDFStopCheck isCancelled);
 
     int pageCount() const override;
+    int obtainablePageCount() const override;
     std::unique_ptr<PDFPage> page(int index) const override;
     std::optional<PDFAnnotationTypes> annotationTypes(int index) const override;
     std::optional<PDFDocumentAttributes> attributes() const override;
