@@ -2,6 +2,7 @@
 
 #include "specs/UnicodeText.h"
 
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -23,9 +24,21 @@ JSONValue::JSONValue(Storage storage)
 
 JSONValue JSONValue::object(Object members)
 {
+    bool allASCII = true;
     for (const auto& member : members) {
         if (!UnicodeText::isValidUTF8(member.first)) {
             throw std::invalid_argument("JSON object keys must be valid UTF-8");
+        }
+        allASCII = allASCII && UnicodeText::isASCII(member.first);
+    }
+    // Distinct ASCII keys are never equivalent; otherwise two spellings of one key would make lookups
+    // and equality depend on which spelling is met first.
+    if (!allASCII) {
+        std::set<std::string, std::less<>> composedKeys;
+        for (const auto& member : members) {
+            if (!composedKeys.insert(UnicodeText::nfc(member.first)).second) {
+                throw std::invalid_argument("JSON object keys must not be canonically equivalent");
+            }
         }
     }
     return JSONValue(Storage(std::in_place_index<0>, std::make_shared<const Object>(std::move(members))));

@@ -75,9 +75,11 @@ public:
 
     JSONValue(); // null
 
+    // Throws std::invalid_argument for keys that are not valid UTF-8 or that are canonically equivalent.
     static JSONValue object(Object members);
     static JSONValue array(Array elements);
-    static JSONValue string(std::string text); // text must be valid UTF-8
+    // Throws std::invalid_argument for text that is not valid UTF-8.
+    static JSONValue string(std::string text);
     static JSONValue number(Decimal value);
     static JSONValue number(std::int64_t value);
     // A double would be truncated by the integer overload; go through Decimal::fromDouble instead.

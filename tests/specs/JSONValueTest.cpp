@@ -148,12 +148,17 @@ TEST(JSONValue, SettingStringBuildsANewObject)
     EXPECT_FALSE(parsed("\"s\"").settingString("x", "id"));
 }
 
-TEST(JSONValue, ConstructionRefusesInvalidUTF8)
+TEST(JSONValue, ConstructionRefusesInvalidUTF8AndEquivalentKeys)
 {
     EXPECT_THROW(JSONValue::string("\xC3"), std::invalid_argument);
     JSONValue::Object members;
     members.emplace("\xFF", JSONValue());
     EXPECT_THROW(JSONValue::object(std::move(members)), std::invalid_argument);
+    EXPECT_THROW(JSONValue::object({{"\xC3\xA9", JSONValue()}, {"e\xCC\x81", JSONValue()}}),
+                 std::invalid_argument);
+    EXPECT_THROW(JSONValue::object({{"K", JSONValue()}, {"\xE2\x84\xAA", JSONValue()}}),
+                 std::invalid_argument);
+    EXPECT_NO_THROW(JSONValue::object({{"\xC3\xA9", JSONValue()}, {"e", JSONValue()}}));
 }
 
 TEST(JSONValue, JSONDataIsValidSortedJSONThatReadsBack)
