@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pallowmere {
@@ -19,6 +20,7 @@ using testing::PdfFixtureAnnotation;
 using testing::PdfFixtureBuilder;
 using testing::PdfFixtureEncryption;
 using testing::PdfFixtureFile;
+using testing::PdfFixtureFont;
 using testing::PdfFixtureFormChain;
 using testing::PdfFixturePage;
 
@@ -437,6 +439,103 @@ TEST(PdfProbe, StopCheckEndsTheImageWalkAndTheText)
     stop = true;
     EXPECT_FALSE(PDFPageProbe::hasImage(*first));
     EXPECT_EQ(PDFPageProbe::characterCount(*first), 0);
+}
+
+TEST(PdfProbe, ShallowerVisitOfAFormReachesDeeperImages)
+{
+    // A chain of 7 forms with an image in the last one, met first through a wrapper (image at level 8)
+    // and then directly (level 7).
+    PdfFixtureBuilder builder;
+    const int image = builder.addStream(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "x");
+    int head = image;
+    for (int level = 7; level >= 1; --level) {
+        head =
+            builder.addStream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /N " +
+                                  PdfFixtureBuilder::ref(head) + " >> >>",
+                              "q Q");
+    }
+    const int wrapper =
+        builder.addStream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /N " +
+                              PdfFixtureBuilder::ref(head) + " >> >>",
+                          "q Q");
+    PdfFixturePage page;
+    page.resourcesRaw = "<< /XObject << /A " + PdfFixtureBuilder::ref(wrapper) + " /B " +
+                        PdfFixtureBuilder::ref(head) + " >> >>";
+    builder.addPage(page);
+    auto opened = openBytes(builder.build());
+    ASSERT_TRUE(opened.document());
+    auto first = opened.document()->page(0);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(PDFPageProbe::hasImage(*first));
+}
+
+// --- Several files at once ---
+
+struct Facts
+{
+    PDFEncryptionState encryption;
+    std::vector<PDFPageMetrics> metrics;
+    std::vector<int> characters;
+    std::vector<bool> images;
+    std::vector<PDFFontUsage> fonts;
+
+    bool operator==(const Facts&) const = default;
+};
+
+Facts gather(const std::filesystem::path& path)
+{
+    Facts facts;
+    auto opened = PDFProbe::open(path);
+    facts.encryption = opened.encryption;
+    if (opened.document) {
+        for (int i = 0; i < opened.document->obtainablePageCount(); ++i) {
+            if (auto page = opened.document->page(i)) {
+                facts.metrics.push_back(PDFPageProbe::metrics(*page, i + 1));
+                facts.characters.push_back(PDFPageProbe::characterCount(*page));
+                facts.images.push_back(PDFPageProbe::hasImage(*page));
+            }
+        }
+        facts.fonts = opened.document->scanFonts({});
+    }
+    return facts;
+}
+
+TEST(PdfProbe, FilesReadOnSeveralThreadsGiveTheSameFacts)
+{
+    PdfFixturePage rich;
+    rich.text = {"Several threads"};
+    rich.images = 1;
+    rich.rotate = "90";
+    rich.forms = {PdfFixtureFormChain{3, false, PdfFixtureFont(), false}};
+    std::vector<std::unique_ptr<PdfFixtureFile>> files;
+    files.push_back(std::make_unique<PdfFixtureFile>(PdfFixtureBuilder().addPages(5, rich).build()));
+    files.push_back(std::make_unique<PdfFixtureFile>(encryptPdf(onePageText(), PdfFixtureEncryption())));
+    files.push_back(std::make_unique<PdfFixtureFile>(pages(4).insertKid(1, "{missing}").build()));
+    std::vector<Facts> expected;
+    for (const auto& file : files) {
+        expected.push_back(gather(file->path()));
+    }
+    std::vector<std::vector<Facts>> seen(6);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                for (const auto& file : files) {
+                    seen[t].push_back(gather(file->path()));
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (const auto& results : seen) {
+        ASSERT_EQ(results.size(), 3 * files.size());
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            EXPECT_TRUE(results[i] == expected[i % files.size()]);
+        }
+    }
 }
 
 // --- Annotations and document information ---
