@@ -36,6 +36,7 @@ constexpr std::array<const char*, 3> boldFontFiles{
 };
 
 constexpr char32_t replacementCharacter = 0xFFFD;
+constexpr const char* documentTag = "Document";
 
 struct LoadedFont
 {
@@ -298,6 +299,9 @@ PdfReceiptCanvas::PdfReceiptCanvas(double pageWidth, double pageHeight)
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     cairo_set_font_options(state->cairo, options);
     cairo_font_options_destroy(options);
+    // The page is one tagged structure element: cairo 1.16 leaves a dangling cross-reference entry
+    // in a file with links but no structure tree.
+    cairo_tag_begin(state->cairo, documentTag, nullptr);
 }
 
 PdfReceiptCanvas::~PdfReceiptCanvas() = default;
@@ -368,6 +372,7 @@ std::vector<std::uint8_t> PdfReceiptCanvas::finish()
     if (!state->cairo) {
         throw ReceiptRenderError();
     }
+    cairo_tag_end(state->cairo, documentTag);
     cairo_show_page(state->cairo);
     const cairo_status_t drawStatus = cairo_status(state->cairo);
     cairo_destroy(state->cairo);

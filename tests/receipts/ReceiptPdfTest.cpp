@@ -4,6 +4,11 @@
 #include <glib.h>
 #include <poppler.h>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -217,6 +222,80 @@ TEST(ReceiptPdfTest, OnlyHttpAddressesBecomeLinks)
             EXPECT_TRUE(read.links.empty());
             EXPECT_EQ(read.text.find(item.url), std::string::npos);
         }
+    }
+}
+
+// Every font a page uses, descendant fonts included.
+void collectFonts(QPDFObjectHandle font, std::vector<QPDFObjectHandle>& fonts)
+{
+    fonts.push_back(font);
+    auto descendants = font.getKey("/DescendantFonts");
+    if (descendants.isArray()) {
+        for (auto& descendant : descendants.getArrayAsVector()) {
+            collectFonts(descendant, fonts);
+        }
+    }
+}
+
+TEST(ReceiptPdfTest, StructureHasLetterMediaBoxLinkRectangleAndFontFiles)
+{
+    const auto pdf = renderReceipt(testing::sampleBatch(3, 1), testing::sampleSpec());
+    QPDF document;
+    document.setSuppressWarnings(true);
+    document.processMemoryFile("receipt.pdf", reinterpret_cast<const char*>(pdf.data()), pdf.size());
+
+    auto pages = QPDFPageDocumentHelper(document).getAllPages();
+    ASSERT_EQ(pages.size(), 1U);
+    auto page = pages[0].getObjectHandle();
+    auto mediaBox = page.getKey("/MediaBox").getArrayAsRectangle();
+    EXPECT_EQ(mediaBox.llx, 0);
+    EXPECT_EQ(mediaBox.lly, 0);
+    EXPECT_EQ(mediaBox.urx, 612);
+    EXPECT_EQ(mediaBox.ury, 792);
+
+    auto annotations = page.getKey("/Annots");
+    ASSERT_TRUE(annotations.isArray());
+    ASSERT_EQ(annotations.getArrayNItems(), 1);
+    auto link = annotations.getArrayItem(0);
+    EXPECT_EQ(link.getKey("/Subtype").getName(), "/Link");
+    EXPECT_EQ(link.getKey("/A").getKey("/URI").getUTF8Value(), "https://www.cacd.uscourts.gov/e-filing");
+    auto rect = link.getKey("/Rect").getArrayAsRectangle();
+    EXPECT_NEAR(rect.llx, 36, 0.01);
+    EXPECT_NEAR(rect.urx, 576, 0.01);
+    // cairo 1.16 rounds link rectangles outwards to whole points.
+    EXPECT_NEAR(rect.ury - rect.lly, 8, 1.0);
+
+    std::vector<QPDFObjectHandle> fonts;
+    auto fontResources = page.getKey("/Resources").getKey("/Font");
+    ASSERT_TRUE(fontResources.isDictionary());
+    for (auto& key : fontResources.getKeys()) {
+        collectFonts(fontResources.getKey(key), fonts);
+    }
+    int described = 0;
+    for (auto& font : fonts) {
+        auto descriptor = font.getKey("/FontDescriptor");
+        if (!descriptor.isDictionary()) {
+            continue; // a composite font's own dictionary; its descendant carries the file
+        }
+        ++described;
+        EXPECT_TRUE(descriptor.hasKey("/FontFile") || descriptor.hasKey("/FontFile2") ||
+                    descriptor.hasKey("/FontFile3"))
+            << font.getKey("/BaseFont").unparse();
+    }
+    EXPECT_GE(described, 2); // regular and bold
+
+    // Writing the file again reads every object: a damaged cross-reference table would show here.
+    QPDFWriter writer(document);
+    writer.setOutputMemory();
+    writer.write();
+    for (const auto& warning : document.getWarnings()) {
+        ADD_FAILURE() << warning.what();
+    }
+
+    auto info = document.getTrailer().getKey("/Info");
+    if (info.isDictionary()) {
+        EXPECT_FALSE(info.hasKey("/Title"));
+        EXPECT_FALSE(info.hasKey("/Author"));
     }
 }
 
