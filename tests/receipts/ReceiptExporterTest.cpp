@@ -3,9 +3,6 @@
 #include "ReceiptFixtures.h"
 #include "receipts/ReceiptSaveCancelled.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -67,7 +64,6 @@ protected:
     void TearDown() override
     {
         std::error_code error;
-        fs::permissions(root / "locked", fs::perms::owner_all, error);
         fs::remove_all(root, error);
     }
 
@@ -176,20 +172,16 @@ TEST_F(ReceiptExporterTest, UnreachableRememberedFolderIsForgottenAndTheUserAske
     }
 }
 
-TEST_F(ReceiptExporterTest, ReadOnlyRememberedFolderIsForgotten)
+TEST_F(ReceiptExporterTest, RememberedFolderThatRefusesTheWriteIsForgotten)
 {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "the superuser writes into read-only folders";
-    }
-    const auto locked = folder("locked");
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    settings.setValue("ReceiptOutputBookmark", locked.string());
+    // /proc is a folder that even the superuser cannot create files in.
+    settings.setValue("ReceiptOutputBookmark", "/proc");
     chooser.answer = std::nullopt;
 
     EXPECT_THROW(ReceiptExporter::save(bytes("x"), testing::sampleTime(), settings, chooser),
                  ReceiptSaveCancelled);
     EXPECT_FALSE(settings.value("ReceiptOutputBookmark"));
-    EXPECT_TRUE(fs::is_empty(locked));
+    EXPECT_EQ(chooser.requests.size(), 1U);
 }
 
 TEST_F(ReceiptExporterTest, CancellingWritesNothingAndKeepsTheSettings)

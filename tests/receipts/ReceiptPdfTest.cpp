@@ -93,7 +93,7 @@ const std::string cjkName = "\u8D77\u8A34\u72B6-\u6700\u7D42\u7248.pdf";
 // A batch showing most of what a receipt can hold.
 BatchResult fullBatch()
 {
-    auto batch = testing::sampleBatch(45, 6);
+    auto batch = testing::sampleBatch(60, 30);
     batch.files[1].fileName =
         "Exhibit-14-Declaration-of-Jane-Doe-in-Support-of-Motion-for-Summary-Judgment.pdf";
     batch.files[2].fileName = cjkName;
@@ -159,11 +159,11 @@ TEST(ReceiptPdfTest, FullReceiptIsOneEmbeddedLetterPageWithItsTextsAndOneLink)
              "https://www.cacd.uscourts.gov/e-filing",
              "Court-published 8 \u00B7 Baseline 1 \u00B7 User 1 \u00B7 Edited by you 2",
              "Edited by you: R03, R07",
-             "45 files \u00B7 528 pages \u00B7 13.9 MB",
+             "60 files \u00B7 708 pages \u00B7 17.6 MB",
              "Page read failures: 1 file(s) marked UNDET.",
-             "PASS 39 \u00B7 FAIL 4 \u00B7 UNDET 1 \u00B7 SKIP 1",
-             "fail 4 \u00B7 warn 0 \u00B7 undet 0",
-             "Full list: 45 files checked, see the app for details.",
+             "PASS 30 \u00B7 FAIL 28 \u00B7 UNDET 1 \u00B7 SKIP 1",
+             "fail 28 \u00B7 warn 0 \u00B7 undet 0",
+             "Full list: 60 files checked, see the app for details.",
              "SCOPE & DISCLAIMER",
              "PASS = no blocking rule failed; not a court acceptance.",
              "Spec SHA-256: 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef",
