@@ -264,7 +264,10 @@ RuleOutcome annotations(const SpecRule& rule, const AnnotationsParams& params, c
         if (isCancelled(context)) {
             return cancelledOutcome(rule);
         }
-        for (int number = 1; number <= count && items.size() < evidenceCap; ++number) {
+        // Pages past the ones the file really holds give nothing; a /Count the file inflated is
+        // never looped over.
+        const int last = std::min(count, context.document->obtainablePageCount());
+        for (int number = 1; number <= last; ++number) {
             if (const std::optional<PDFAnnotationTypes> types =
                     context.document->annotationTypes(number - 1)) {
                 // std::map orders UTF-8 keys bytewise, which is the order of their Unicode scalars.
@@ -285,7 +288,7 @@ RuleOutcome annotations(const SpecRule& rule, const AnnotationsParams& params, c
                     }
                 }
             }
-            if (items.size() >= evidenceCap || number == count) {
+            if (items.size() >= evidenceCap || number == last) {
                 break;
             }
             if (isCancelled(context)) {

@@ -24,8 +24,8 @@ inline void PrintTo(RuleStatus status, std::ostream* out)
 
 inline void PrintTo(const RuleEvidence& evidence, std::ostream* out)
 {
-    *out << rawValue(evidence.kind) << " / " << (evidence.page ? std::to_string(*evidence.page) : "-") << " / "
-         << evidence.field.value_or("-") << " / " << evidence.detail;
+    *out << rawValue(evidence.kind) << " / " << (evidence.page ? std::to_string(*evidence.page) : "-")
+         << " / " << evidence.field.value_or("-") << " / " << evidence.detail;
     if (evidence.fullDetail) {
         *out << " [" << *evidence.fullDetail << "]";
     }
@@ -50,6 +50,8 @@ class FakePDFDocument : public PDFDocument
 {
 public:
     int reportedPageCount = 0;
+    // Page objects the file really holds; none: as many as it reports.
+    std::optional<int> pageObjects;
     // Annotation types by zero-based page index; indexes beyond the list, or none, cannot be obtained.
     std::vector<std::optional<PDFAnnotationTypes>> annotationsByPage;
     std::optional<PDFDocumentAttributes> info;
@@ -62,6 +64,7 @@ public:
     mutable int fontScans = 0;
 
     int pageCount() const override { return reportedPageCount; }
+    int obtainablePageCount() const override { return pageObjects.value_or(reportedPageCount); }
     std::unique_ptr<PDFPage> page(int) const override { return nullptr; }
 
     std::optional<PDFAnnotationTypes> annotationTypes(int index) const override

@@ -425,6 +425,29 @@ TEST(RulePageTest, AnnotationsPagesArePositionsInTheDocument)
               "every page.");
 }
 
+TEST(RulePageTest, AnnotationsReadOnlyThePagesTheFileHolds)
+{
+    auto document = documentWithPages(2'000'000'000);
+    document->pageObjects = 2;
+    document->annotationsByPage = {types({"Ink"}), types({})};
+    RuleRunner::Context context = contextWith({pageFacts(1), pageFacts(2)}, document);
+    int polls = 0;
+    context.isCancelled = [&polls] {
+        ++polls;
+        return false;
+    };
+    EXPECT_EQ(RuleRunner::evaluate(makeRule(AnnotationsParams{false, false}), context).evidence,
+              (std::vector{item(EvidenceKind::page, 1, "Ink", "Ink \u00d7 1")}));
+    EXPECT_EQ(document->annotationReads, 2);
+    EXPECT_EQ(polls, 2);
+
+    document->annotationsByPage = {types({}), types({})};
+    EXPECT_EQ(
+        RuleRunner::evaluate(makeRule(AnnotationsParams{false, false}), context).reason,
+        "Page read failure: 1999999998 of 2000000000 pages could not be read, so this rule could not be "
+        "checked for every page.");
+}
+
 TEST(RulePageTest, AnnotationsStopAtTwentyItemsMidPage)
 {
     auto document = documentWithPages(3);
