@@ -188,6 +188,44 @@ void drawFileRow(ReceiptCanvas& canvas, const FileCheckResult& file, double x, d
              x + failedOffset, top, size);
 }
 
+bool isSchemeChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The characters an address may hold unescaped.
+bool isAddressChar(char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+        return true;
+    }
+    return std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(c) != std::string_view::npos;
+}
+
+// Whether the text is a URL at all: only characters a URL may hold, and well-formed escapes.
+bool parsesAsURL(std::string_view text)
+{
+    if (text.empty()) {
+        return false;
+    }
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const char c = text[index];
+        if (!isAddressChar(c)) {
+            return false;
+        }
+        if (c == '%' &&
+            (index + 2 >= text.size() || !isHexDigit(text[index + 1]) || !isHexDigit(text[index + 2]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 double drawHeader(const ReceiptSnapshot& snapshot, ReceiptCanvas& canvas)
 {
     drawText(canvas, "Pallowmere \u2014 Pre-filing Spec Check", ReceiptFont::bold, black, columnLeft, 34, 15);
@@ -229,10 +267,13 @@ double drawSpecSection(const Spec& spec, ReceiptCanvas& canvas, double top)
     if (official && source.section) {
         y += drawWrapped(canvas, "Section: " + *source.section, ReceiptFont::regular, 2, black, y, 7);
     }
-    if (official && source.url && isLinkableURL(*source.url)) {
+    // An address from a spec file is shown when it parses, but only an http or https one is linked.
+    if (official && source.url && parsesAsURL(*source.url)) {
         const double height = drawWrapped(canvas, *source.url, ReceiptFont::regular, 2, black, y, 6.5);
-        canvas.link(*source.url, ReceiptRect{columnLeft, pageHeight - y - height, ReceiptText::columnWidth,
-                                             std::max(height, 1.0)});
+        if (isLinkableURL(*source.url)) {
+            canvas.link(*source.url, ReceiptRect{columnLeft, pageHeight - y - height,
+                                                 ReceiptText::columnWidth, std::max(height, 1.0)});
+        }
         y += height;
     }
     return y + 5;
@@ -396,25 +437,6 @@ void drawVerification(const ReceiptSnapshot& snapshot, ReceiptCanvas& canvas, do
     }
 }
 
-bool isSchemeChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// The characters an address may hold unescaped.
-bool isAddressChar(char c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-        return true;
-    }
-    return std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(c) != std::string_view::npos;
-}
-
 } // namespace
 
 bool isLinkableURL(std::string_view text)
@@ -433,15 +455,8 @@ bool isLinkableURL(std::string_view text)
     if (scheme != "http" && scheme != "https") {
         return false;
     }
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        const char c = text[index];
-        if (!isAddressChar(c)) {
-            return false;
-        }
-        if (c == '%' &&
-            (index + 2 >= text.size() || !isHexDigit(text[index + 1]) || !isHexDigit(text[index + 2]))) {
-            return false;
-        }
+    if (!parsesAsURL(text)) {
+        return false;
     }
     std::string_view authority = text.substr(colon + 3);
     authority = authority.substr(0, authority.find_first_of("/?#"));

@@ -40,7 +40,8 @@ std::vector<std::uint8_t> render(const BatchResult& batch, const Spec& spec, con
 // The whole page layout, drawn onto any canvas of the page's size.
 void drawReceipt(const ReceiptSnapshot& snapshot, ReceiptCanvas& canvas);
 
-// Whether a spec's source address is shown and linked: only http and https addresses that parse.
+// Whether a spec's source address becomes a link: only http and https addresses with a host; any
+// other address is at most shown as plain text.
 bool isLinkableURL(std::string_view text);
 
 } // namespace ReceiptRenderer

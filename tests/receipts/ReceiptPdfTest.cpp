@@ -204,23 +204,24 @@ TEST(ReceiptPdfTest, OnlyHttpAddressesBecomeLinks)
     struct Case
     {
         std::string url;
+        bool shown;
         bool linked;
     };
-    for (const Case& item : {Case{"javascript:alert(1)", false}, Case{"file:///etc/passwd", false},
-                             Case{"mailto:clerk@example.com", false}, Case{"https://", false},
-                             Case{"https://exa mple.com/", false}, Case{"HTTP://example.com/it's", true},
-                             Case{"https://example.com/a\\b", false}, Case{"http://example.com/%41", true}}) {
+    for (const Case& item :
+         {Case{"javascript:alert(1)", true, false}, Case{"file:///etc/passwd", true, false},
+          Case{"mailto:clerk@example.com", true, false}, Case{"https://", true, false},
+          Case{"https://exa mple.com/", false, false}, Case{"https://example.com/a\\b", false, false},
+          Case{"HTTP://example.com/it's", true, true}, Case{"http://example.com/%41", true, true}}) {
         SCOPED_TRACE(item.url);
         auto spec = testing::sampleSpec();
         spec.source.url = item.url;
         const auto read = readBack(renderReceipt(testing::sampleBatch(1, 0), spec));
+        EXPECT_EQ(read.text.find(item.url) != std::string::npos, item.shown);
         if (item.linked) {
             ASSERT_EQ(read.links.size(), 1U);
             EXPECT_EQ(read.links[0].uri, item.url);
-            EXPECT_NE(read.text.find(item.url), std::string::npos);
         } else {
             EXPECT_TRUE(read.links.empty());
-            EXPECT_EQ(read.text.find(item.url), std::string::npos);
         }
     }
 }
