@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Times the full check against what a filer could script with poppler-utils instead, in the same run
+# and at the same parallelism:
+#   pipeline:  pdfinfo + pdffonts + pdftotext per file
+#   text only: pdftotext per file
+# and prints the ratios (above 1 means the full check is faster).
+#
+#   bench/compare-poppler.sh FOLDER [SPEC-ID-OR-FILE] [CONCURRENCY]
+#   BATCH_BENCH=path/to/batch_bench  (default: build/bench/bench/batch_bench)
+#
+# FOLDER may also be a single PDF file, which compares one large file with pdftotext alone.
+set -euo pipefail
+
+target=${1:?usage: $0 FOLDER [SPEC] [CONCURRENCY]}
+spec=${2:-baseline-generic}
+cpus=$(nproc)
+jobs=${3:-$((cpus < 4 ? cpus : 4))}
+bench=${BATCH_BENCH:-build/bench/bench/batch_bench}
+
+for tool in pdfinfo pdffonts pdftotext "$bench"; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
+done
+
+list=$(mktemp)
+trap 'rm -f "$list"' EXIT
+if [[ -f $target ]]; then
+    printf '%s\0' "$target" >"$list"
+else
+    find "$target" -type f -iname '*.pdf' -print0 | sort -z >"$list"
+fi
+
+seconds() {
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 || true
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+}
+
+pipeline() {
+    xargs -0 -P "$jobs" -n 1 sh -c 'pdfinfo "$1"; pdffonts "$1"; pdftotext "$1" -' _ <"$list"
+}
+textOnly() {
+    xargs -0 -P "$jobs" -n 1 sh -c 'pdftotext "$1" -' _ <"$list"
+}
+
+"$bench" --folder "$target" --spec "$spec" --concurrency "$jobs"
+check=$(seconds "$bench" --folder "$target" --spec "$spec" --concurrency "$jobs")
+poppler=$(seconds pipeline)
+text=$(seconds textOnly)
+
+echo "concurrency $jobs"
+echo "full check      ${check} s"
+echo "poppler pipeline ${poppler} s  (pipeline / check = $(awk -v a="$poppler" -v b="$check" 'BEGIN { printf "%.2f", a / b }'))"
+echo "pdftotext alone ${text} s  (check / pdftotext = $(awk -v a="$check" -v b="$text" 'BEGIN { printf "%.2f", a / b }'))"
