@@ -77,7 +77,7 @@ private:
         }
     }
 
-    // abort() finishes the reply synchronously; the caller must not touch this object afterwards.
+    // abort() finishes the reply at once; onFinished then reports the first reason given.
     void abortWith(const QString& failure)
     {
         if (failure_.isEmpty()) {

@@ -121,11 +121,6 @@ void SettingsDefaultsStore::remove(const QString& key)
     settings_->sync();
 }
 
-QString SettingsDefaultsStore::fileName() const
-{
-    return settings_->fileName();
-}
-
 QVariant SettingsDefaultsStore::value(const QString& key) const
 {
     return settings_->value(key);

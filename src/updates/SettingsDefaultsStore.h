@@ -22,7 +22,6 @@ public:
     SettingsDefaultsStore& operator=(const SettingsDefaultsStore&) = delete;
 
     void remove(const QString& key) override;
-    QString fileName() const;
 
 protected:
     QVariant value(const QString& key) const override;

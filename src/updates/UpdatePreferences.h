@@ -57,12 +57,11 @@ public:
     std::set<QString> skippedVersions() const;
     void addSkippedVersion(const QString& version);
 
+private:
+    void migrate();
     // The record as it is stored: compact JSON, absent optionals left out.
     static QByteArray encode(const LastSuccessfulCheck& check);
     static std::optional<LastSuccessfulCheck> decode(const QByteArray& data);
-
-private:
-    void migrate();
 
     std::shared_ptr<DefaultsStore> defaults_;
 };

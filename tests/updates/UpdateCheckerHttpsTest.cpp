@@ -166,6 +166,19 @@ TEST_F(UpdateCheckerHttpsTest, UntrustedCertificateFailsTheCheck)
     EXPECT_FALSE(store->contains(UpdatePreferences::lastSuccessfulCheckKey));
 }
 
+TEST_F(UpdateCheckerHttpsTest, PlainHttpFeedAddressIsNeverRequested)
+{
+    LocalHttpsServer server(certificates->server, certificates->serverKey);
+    UpdateChecker checker(
+        UpdatePreferences(store), QStringLiteral("2.0.0"), std::make_unique<NetworkFeedTransport>(),
+        FeedEndpoint{server.url(QStringLiteral("127.0.0.1"), feedPath, QStringLiteral("http")),
+                     QStringLiteral("127.0.0.1")});
+    runManualCheck(checker);
+    EXPECT_EQ(loggedLines(),
+              QStringList{QStringLiteral("Update check failed: the feed address is not https")});
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
 TEST_F(UpdateCheckerHttpsTest, CheckerCanGoAwayWhileARequestRuns)
 {
     LocalHttpsServer server(certificates->server, certificates->serverKey);
