@@ -1,5 +1,6 @@
 #include "receipts/ReceiptRenderer.h"
 
+#include "checking/NumberText.h"
 #include "receipts/FileNameParts.h"
 #include "receipts/PdfReceiptCanvas.h"
 #include "receipts/ReceiptDateFormat.h"
@@ -57,30 +58,25 @@ struct RuleStat
     std::int64_t undetermined = 0;
 };
 
-std::string integer(std::int64_t value)
-{
-    std::array<char, 24> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return std::string(buffer.data(), result.ptr);
-}
+using NumberText::integer;
 
-// Like "%.<digits>f", whatever the user's locale.
-std::string fixed(double value, int digits)
+// "%.0f", whatever the user's locale.
+std::string wholeNumber(double value)
 {
     std::array<char, 328> buffer{};
     const auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, digits);
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 0);
     return std::string(buffer.data(), result.ptr);
 }
 
 std::string joined(const std::vector<std::string>& parts, std::string_view glue)
 {
     std::string result;
-    for (const auto& part : parts) {
-        if (!result.empty()) {
+    for (std::size_t index = 0; index < parts.size(); ++index) {
+        if (index > 0) {
             result += glue;
         }
-        result += part;
+        result += parts[index];
     }
     return result;
 }
@@ -88,13 +84,15 @@ std::string joined(const std::vector<std::string>& parts, std::string_view glue)
 std::string totalSizeText(std::int64_t bytes)
 {
     const auto value = static_cast<double>(bytes);
-    return value < 1'000'000 ? fixed(value / 1000, 0) + " KB" : fixed(value / 1'000'000, 1) + " MB";
+    return value < 1'000'000 ? wholeNumber(value / 1000) + " KB"
+                             : NumberText::oneDecimal(value / 1'000'000) + " MB";
 }
 
 std::string cellSizeText(std::int64_t bytes)
 {
     const auto value = static_cast<double>(bytes);
-    return value < 1'000'000 ? fixed(value / 1000, 1) + "KB" : fixed(value / 1'000'000, 1) + "MB";
+    return value < 1'000'000 ? NumberText::oneDecimal(value / 1000) + "KB"
+                             : NumberText::oneDecimal(value / 1'000'000) + "MB";
 }
 
 std::string_view resultText(FileConclusion conclusion)
