@@ -2,11 +2,10 @@
 // The file is $PALLOWMERE_BENCH_PDF, else the gnuplot manual of gnuplot-doc when installed; a
 // generated 2000-page file is always measured too.
 
+#include "PdfFixtureBuilder.h"
 #include "checking/pdf/PDFFontProbe.h"
 #include "checking/pdf/PDFPageProbe.h"
 #include "checking/pdf/PDFProbe.h"
-
-#include "PdfFixtureBuilder.h"
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -56,9 +55,8 @@ Gathered gatherFacts(const std::filesystem::path& file, bool withText)
 
 void setPageRate(benchmark::State& state, int pages)
 {
-    state.counters["pages/s"] =
-        benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["pages/s"] = benchmark::Counter(
+        static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["pages"] = pages;
 }
 
@@ -112,10 +110,15 @@ std::unique_ptr<testing::PdfFixtureFile> syntheticFile()
 
 void registerFile(const std::string& name, const std::filesystem::path& file)
 {
-    benchmark::RegisterBenchmark((name + "/facts").c_str(), gatherAll, file)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/facts").c_str(), gatherAll, file)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark((name + "/structure-only").c_str(), gatherStructure, file)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((name + "/pdftotext").c_str(), pdftotext, file)->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark((name + "/pdftotext").c_str(), pdftotext, file)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }
 
 } // namespace

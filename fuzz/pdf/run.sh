@@ -7,8 +7,10 @@ seconds="${1:-300}"
 out="build/fuzz-pdf"
 mkdir -p "$out/corpus"
 cp -n fuzz/pdf/corpus/* "$out/corpus/"
-clang++-16 -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -DPOINTERHOLDER_TRANSITION=4 -Isrc -Itests/support \
+# clang cannot compile qpdf's headers as C++20 against libstdc++ 12 (a vector of an incomplete type
+# in a constexpr destructor), so the fuzz build is C++17 with clang's C++20 extensions.
+clang++ -std=c++17 -Wno-c++20-extensions -g -O1 -fsanitize=fuzzer,address,undefined \
+    -fno-sanitize-recover=undefined -DPOINTERHOLDER_TRANSITION=4 -Isrc -Itests/support \
     fuzz/pdf/PdfFactsFuzzer.cpp src/checking/pdf/*.cpp \
     $(pkg-config --cflags --libs libqpdf poppler-glib) -o "$out/pdf-facts-fuzzer"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
