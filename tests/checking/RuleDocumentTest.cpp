@@ -135,6 +135,36 @@ TEST(RuleDocumentTest, MetadataNamesAreTrimmedAndLowerCased)
                            "A required metadata field is empty."}));
 }
 
+TEST(RuleDocumentTest, MetadataWhiteSpaceIsTheUnicodeSet)
+{
+    struct Case
+    {
+        std::string title;
+        bool empty;
+    };
+    const Case cases[] = {
+        {"\t\n\v\f\r ", true},
+        {"\u0085\u2028\u2029", true},
+        {"\u00a0\u1680\u2000\u200a\u202f\u205f\u3000", true},
+        {"\u200b", false}, // a zero-width space is a format character, not white space
+        {"\u00ad", false},
+        {"\u0301", false},
+    };
+    for (const Case& c : cases) {
+        PDFDocumentAttributes info;
+        info.title = c.title;
+        EXPECT_EQ(RuleRunner::evaluate(makeRule(MetadataParams{{"title"}, {}}), contextWithInfo(info)).status,
+                  c.empty ? RuleStatus::fail : RuleStatus::pass)
+            << c.title;
+    }
+    // Names are trimmed of the same set.
+    EXPECT_EQ(RuleRunner::evaluate(makeRule(MetadataParams{{"\u2028title\u3000"}, {}}),
+                                   contextWithInfo(std::nullopt))
+                  .evidence.at(0)
+                  .field,
+              "title");
+}
+
 TEST(RuleDocumentTest, MetadataUnsupportedOrEmptyNameIsUndeterminedWithoutReadingTheDocument)
 {
     struct Case
