@@ -38,7 +38,7 @@ RuleRunner::Context readFile(const std::filesystem::path& path)
     if (opened.document && opened.encryption != PDFEncryptionState::userPasswordRequired) {
         std::shared_ptr<const PDFDocument> document = std::move(opened.document);
         const int count = document->pageCount();
-        for (int number = 1; number <= count; ++number) {
+        for (int number = 1; number <= document->obtainablePageCount(); ++number) {
             if (const std::unique_ptr<PDFPage> page = document->page(number - 1)) {
                 context.pages.push_back(PageFacts{PDFPageProbe::metrics(*page, number),
                                                   PDFPageProbe::characterCount(*page),
