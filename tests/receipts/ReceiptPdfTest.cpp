@@ -199,6 +199,17 @@ TEST(ReceiptPdfTest, CharactersNimbusSansLacksStayVisible)
     EXPECT_TRUE(read.allFontsEmbedded);
 }
 
+TEST(ReceiptPdfTest, ControlCharactersAndBrokenBytesInNamesStayVisible)
+{
+    auto batch = testing::sampleBatch(2, 2);
+    batch.files[0].fileName = "brief\nfinal\x01v2.pdf";
+    batch.files[1].fileName = "bad\xFF"
+                              "byte.pdf";
+    const auto read = readBack(renderReceipt(batch, testing::sampleSpec()));
+    EXPECT_NE(read.text.find("brief final v2.pdf"), std::string::npos);
+    EXPECT_NE(read.text.find("bad\uFFFDbyte.pdf"), std::string::npos);
+}
+
 TEST(ReceiptPdfTest, OnlyHttpAddressesBecomeLinks)
 {
     struct Case
