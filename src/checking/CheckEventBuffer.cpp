@@ -54,12 +54,6 @@ void CheckEventBuffer::close()
     announcing_ = false;
 }
 
-bool CheckEventBuffer::isClosed() const
-{
-    std::lock_guard lock(mutex_);
-    return closed_;
-}
-
 std::optional<CheckEvent> CheckEventBuffer::waitPop()
 {
     std::unique_lock lock(mutex_);

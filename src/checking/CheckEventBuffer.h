@@ -28,7 +28,6 @@ public:
     // The reader ends the stream: buffered and later events are dropped, and once this returns onEvent
     // is neither running nor called again (unless close is called from inside onEvent).
     void close();
-    bool isClosed() const;
 
     // Waits for the next event; none once the stream is finished and drained, or closed.
     std::optional<CheckEvent> waitPop();
@@ -36,7 +35,7 @@ public:
     std::optional<CheckEvent> tryPop();
 
 private:
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<CheckEvent> events_;
     bool finished_ = false;

@@ -20,7 +20,7 @@ class TimedFileCheck
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Starts the work at once. `wake` is called on the work's thread each time it has returned,
+    // Starts the work at once. `wake` is called on the work's thread once the work has returned,
     // whether or not its result is delivered; it must not block.
     TimedFileCheck(std::filesystem::path url, std::shared_ptr<const Spec> spec, double timeout,
                    std::function<bool()> isCancelled, const FileCheckFunction& work,

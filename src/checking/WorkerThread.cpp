@@ -126,12 +126,6 @@ WorkerThread::~WorkerThread()
     collector.adopt(std::move(thread_), state_, &state_->finished);
 }
 
-bool WorkerThread::hasFinished() const
-{
-    std::lock_guard lock(Collector::instance().mutex);
-    return state_->finished;
-}
-
 std::size_t WorkerThread::abandonedCount()
 {
     return Collector::instance().pendingCount();

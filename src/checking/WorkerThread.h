@@ -22,9 +22,6 @@ public:
     WorkerThread(WorkerThread&&) noexcept = default;
     WorkerThread& operator=(WorkerThread&&) = delete;
 
-    // Whether the work has returned.
-    bool hasFinished() const;
-
     // Threads handed to the collector that have not been joined yet.
     static std::size_t abandonedCount();
     // Blocks until every thread handed to the collector so far has been joined.
