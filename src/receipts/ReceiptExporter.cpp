@@ -1,5 +1,6 @@
 #include "receipts/ReceiptExporter.h"
 
+#include "checking/NumberText.h"
 #include "receipts/FileNameParts.h"
 #include "receipts/ReceiptDateFormat.h"
 #include "receipts/ReceiptSaveCancelled.h"
@@ -19,7 +20,7 @@ std::string candidateName(const FileNameParts& name, const std::string& fileName
     if (number < 2) {
         return fileName;
     }
-    std::string candidate = name.base + "-" + std::to_string(number);
+    std::string candidate = name.base + "-" + NumberText::integer(static_cast<std::int64_t>(number));
     if (!name.extension.empty()) {
         candidate += "." + name.extension;
     }
