@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-qpa-plugins
     libqpdf-dev libpoppler-glib-dev
-    libcairo2-dev libfreetype-dev fonts-urw-base35
+    libcairo2-dev libfreetype-dev fonts-urw-base35 fonts-dejavu-core fonts-droid-fallback poppler-utils
     libicu-dev libssl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     ca-certificates
