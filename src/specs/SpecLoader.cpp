@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -684,10 +685,12 @@ Spec load(const std::filesystem::path& file)
 
     // Whatever the reported size, read no more than one byte past the limit: a device, a pipe or a file
     // that is still growing is cut off there.
-    std::string bytes(maxSpecBytes + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
+    constexpr std::size_t chunkBytes = 65536;
+    std::string bytes;
+    std::array<char, chunkBytes> chunk{};
+    while (bytes.size() <= maxSpecBytes) {
+        const std::size_t wanted = std::min(chunk.size(), maxSpecBytes + 1 - bytes.size());
+        const ssize_t count = ::read(descriptor, chunk.data(), wanted);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -697,12 +700,11 @@ Spec load(const std::filesystem::path& file)
         if (count == 0) {
             break;
         }
-        filled += static_cast<std::size_t>(count);
+        bytes.append(chunk.data(), static_cast<std::size_t>(count));
     }
-    if (filled > maxSpecBytes) {
+    if (bytes.size() > maxSpecBytes) {
         failTooLarge();
     }
-    bytes.resize(filled);
     return parse(bytes);
 }
 
