@@ -1,11 +1,11 @@
 #include "checking/FileCheck.h"
 
+#include "checking/NumberText.h"
 #include "checking/RuleRunner.h"
 #include "checking/TimedFileCheck.h"
 #include "checking/pdf/PDFPageProbe.h"
 #include "checking/pdf/PDFProbe.h"
 
-#include <charconv>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -38,13 +38,6 @@ std::int64_t roundedSeconds(double timeout)
         return std::numeric_limits<std::int64_t>::min();
     }
     return std::llround(timeout);
-}
-
-std::string decimalText(std::int64_t value)
-{
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
 }
 
 std::optional<std::int64_t> fileSize(const std::filesystem::path& url)
@@ -271,7 +264,7 @@ std::vector<RuleOutcome> timeoutOutcomes(const std::vector<SpecRule>& rules, std
 
 FileCheckResult timeoutResult(const std::filesystem::path& url, const Spec& spec, double timeout)
 {
-    const std::string message = "The file took longer than " + decimalText(roundedSeconds(timeout)) +
+    const std::string message = "The file took longer than " + NumberText::integer(roundedSeconds(timeout)) +
                                 " seconds to check. It may be too large or damaged.";
     FileCheckResult result;
     result.url = url;
