@@ -6,6 +6,7 @@
 #include "checking/pdf/PDFPageProbe.h"
 #include "checking/pdf/PDFProbe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -119,14 +120,18 @@ FileCheckResult gatherAndEvaluate(const std::filesystem::path& url, const Spec& 
             if (stop()) {
                 return skippedResult(url);
             }
-            for (int number = 1; number <= count; ++number) {
+            // The count comes from the file and may be inflated; pages past the page objects it really
+            // holds can never be read, so neither the loop nor the memory follows the count.
+            const int last = std::clamp(document->obtainablePageCount(), 0, count);
+            pages.reserve(static_cast<std::size_t>(last));
+            for (int number = 1; number <= last; ++number) {
                 // Each page's objects, text included, are released before the next page is read.
                 if (const std::unique_ptr<PDFPage> page = document->page(number - 1)) {
                     pages.push_back(PageFacts{PDFPageProbe::metrics(*page, number),
                                               PDFPageProbe::characterCount(*page),
                                               PDFPageProbe::hasImage(*page)});
                 }
-                if (number < count && stop()) {
+                if (number < last && stop()) {
                     return skippedResult(url);
                 }
             }

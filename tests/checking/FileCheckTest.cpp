@@ -312,6 +312,15 @@ TEST(FileCheckTest, PagesThatCannotBeReadLeaveAPageReadFailure)
     atMostOnePage.rules.back() = rule(PagesParams{std::nullopt, 1}, true, Severity::blocking);
     EXPECT_EQ(check(file.path(), atMostOnePage).conclusion, FileConclusion::doesNotMatchThisSpec);
 
+    // Would not end for a long time if the pages were looped over up to the claimed count.
+    PdfFixtureBuilder inflated;
+    inflated.addPages(2, page).count("2000000000");
+    PdfFixtureFile huge(inflated.build(), "inflated.pdf");
+    const FileCheckResult claimed = check(huge.path(), testing::engineTestSpec());
+    ASSERT_TRUE(claimed.pageReadFailure);
+    EXPECT_EQ(claimed.pageReadFailure->expectedPages, 2000000000);
+    EXPECT_EQ(claimed.conclusion, FileConclusion::couldNotBeDetermined);
+
     PdfFixtureBuilder empty;
     PdfFixtureFile none(empty.build(), "empty.pdf");
     const FileCheckResult zero = check(none.path(), testing::engineTestSpec());
