@@ -1,16 +1,24 @@
 #pragma once
 
-// Builds small, real PDF files for tests, byte by byte, so that every edge case (broken page trees,
-// lying counts, odd boxes, fonts of every kind) can be made exactly. Header-only and free of any
-// library; encryption lives in PdfFixtureEncryption.h because it needs qpdf.
+// Builds small, real PDF files for tests, byte by byte, so that every edge case can be made exactly:
+// page sizes, crop boxes and rotations (also inherited from page-tree ancestors), text in a standard
+// font (visible or invisible), images (drawn, only listed, inline, inside nested or shared forms),
+// fonts of every kind (standard, with a descriptor, embedded, composite, Type 3, broken entries),
+// annotations (Popup, Widget fields with an AcroForm, appearance streams), /Info entries, and broken
+// page trees (lying /Count, missing kids, loops, shared nodes). Raw objects and raw dictionary
+// entries cover the rest. Header-only and free of any library; encryption with a user password or
+// an owner password only lives in PdfFixtureEncryption.h, which needs qpdf.
 //
 //     PdfFixtureBuilder builder;
 //     PdfFixturePage page;
-//     page.text = {"Hello"};
+//     page.text = {"Hello"};                  // ASCII, drawn in Helvetica
 //     page.rotate = "90";
-//     builder.addPage(page);
-//     PdfFixtureFile file(builder.build());   // a temporary file, removed again
+//     builder.addPage(page).info("Title", "Motion");
+//     PdfFixtureFile file(builder.build());   // a temporary file, removed with the object
 //     auto opened = PDFProbe::open(file.path());
+//
+// Keep the PdfFixtureFile alive while the document is used: page text is read from the file lazily.
+// A truncated file is builder.build().substr(0, n); a file that is not a PDF is any other text.
 
 #include <unistd.h>
 
@@ -79,7 +87,8 @@ struct PdfFixturePage
     std::optional<PdfFixtureRect> cropBox;
     std::optional<std::string> mediaBoxRaw; ///< replaces mediaBox with a raw token, e.g. "/Letter"
     std::optional<std::string> rotate;      ///< raw /Rotate token: "90", "-90", "450", "45.5"
-    /// Lines drawn with the page's first font (a standard Helvetica under F0 when the page lists none).
+    /// ASCII lines drawn with the page's first font (a standard Helvetica under F0 when the page lists
+    /// none, which the font scan then also reports).
     std::vector<std::string> text;
     bool invisibleText = false; ///< render mode 3, as OCR layers use
     std::vector<PdfFixtureFont> fonts;
