@@ -128,33 +128,30 @@ void PDFFileDocument::walkPageTree()
 
 void PDFFileDocument::walkKids(QPDFObjectHandle root)
 {
-
     struct Frame
     {
         QPDFObjectHandle kids;
         int next;
         int count;
-        QPDFObjGen id;
     };
+    // Depth-first without recursion, so that a deep tree cannot exhaust the stack.
     std::vector<Frame> stack;
-    std::set<QPDFObjGen> onPath;
     std::set<QPDFObjGen> entered;
     auto enter = [&](QPDFObjectHandle node) {
         auto kids = node.getKey("/Kids");
         if (!kids.isArray()) {
             walkTrusted_ = false;
         }
-        const auto id = node.getObjGen();
-        onPath.insert(id);
-        entered.insert(id);
-        stack.push_back({kids, 0, kids.isArray() ? kids.getArrayNItems() : 0, id});
+        if (node.isIndirect()) {
+            entered.insert(node.getObjGen());
+        }
+        stack.push_back({kids, 0, kids.isArray() ? kids.getArrayNItems() : 0});
     };
     enter(root);
     int steps = 0;
     while (!stack.empty()) {
         auto& frame = stack.back();
         if (frame.next >= frame.count) {
-            onPath.erase(frame.id);
             stack.pop_back();
             continue;
         }
@@ -172,9 +169,9 @@ void PDFFileDocument::walkKids(QPDFObjectHandle root)
             pages_.push_back(kid);
             continue;
         }
-        // A node that is its own ancestor, or is reached twice, is not entered again: a loop would
-        // never end and shared nodes could multiply the pages beyond any bound.
-        if (kid.isIndirect() && (onPath.count(kid.getObjGen()) > 0 || entered.count(kid.getObjGen()) > 0)) {
+        // A node reached again (its own ancestor, or shared) is not entered again: a loop would never
+        // end and shared nodes could multiply the pages beyond any bound.
+        if (kid.isIndirect() && entered.count(kid.getObjGen()) > 0) {
             walkTrusted_ = false;
             continue;
         }
