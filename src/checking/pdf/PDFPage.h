@@ -24,9 +24,11 @@ public:
     virtual PDFPageBox cropBox() const = 0;
     /// The inherited /Rotate as written; 0 when absent or not an integer.
     virtual int rotation() const = 0;
-    /// The text of the page's content (no annotation appearances), UTF-8; none when there is none.
+    /// The text of the page's content (no annotation appearances), UTF-8; none when there is none or
+    /// the document's stop check already answers true.
     virtual std::optional<std::string> text() const = 0;
-    /// Whether an image XObject is reachable from the page's resources (forms to 7 levels).
+    /// Whether an image XObject is reachable from the page's resources (forms to 7 levels); false once
+    /// the document's stop check answers true.
     virtual bool hasImage() const = 0;
 };
 
