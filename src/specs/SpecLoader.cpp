@@ -661,6 +661,15 @@ Spec parse(std::string_view bytes)
 
 Spec load(const std::filesystem::path& file)
 {
+    // The size the file system reports decides first: an oversized file is refused unread, even one
+    // that could not be opened.
+    struct stat pathStatus
+    {};
+    if (::stat(file.c_str(), &pathStatus) == 0 && S_ISREG(pathStatus.st_mode) &&
+        static_cast<std::uintmax_t>(pathStatus.st_size) > maxSpecBytes) {
+        failTooLarge();
+    }
+
     // Non-blocking, so a FIFO without a writer cannot hang the open or the read.
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0) {

@@ -3,7 +3,10 @@
 #include "SpecTestDocuments.h"
 #include "specs/ContentHash.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -556,6 +559,74 @@ TEST(SpecLoaderFiles, RefusesWhatCannotBeReadOrIsTooLarge)
     };
     for (const Case& testCase : cases) {
         const std::optional<SpecValidationError> error = loadErrorOf(testCase.file);
+        ASSERT_TRUE(error.has_value()) << testCase.file;
+        EXPECT_EQ(error->code, testCase.code) << testCase.file;
+        EXPECT_EQ(error->fieldPath, "") << testCase.file;
+        EXPECT_EQ(error->message, testCase.message) << testCase.file;
+    }
+}
+
+// Holds a write lease on a file while it lives: any other open of the file that must not wait then fails,
+// for root too, while the file system still reports its size. Breaking the lease signals its holder,
+// so the signal is caught and dropped meanwhile.
+class LeasedFile
+{
+public:
+    explicit LeasedFile(const std::filesystem::path& file)
+    {
+        struct sigaction ignore
+        {};
+        ignore.sa_handler = [](int) {};
+        ::sigaction(SIGIO, &ignore, &previous_);
+        descriptor_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        leased_ = descriptor_ >= 0 && ::fcntl(descriptor_, F_SETLEASE, F_WRLCK) == 0;
+    }
+    LeasedFile(const LeasedFile&) = delete;
+    LeasedFile& operator=(const LeasedFile&) = delete;
+    ~LeasedFile()
+    {
+        if (leased_) {
+            ::fcntl(descriptor_, F_SETLEASE, F_UNLCK);
+        }
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+        ::sigaction(SIGIO, &previous_, nullptr);
+    }
+
+    bool leased() const { return leased_; }
+
+private:
+    struct sigaction previous_
+    {};
+    int descriptor_ = -1;
+    bool leased_ = false;
+};
+
+TEST(SpecLoaderFiles, AKnownSizeAboveTheLimitDecidesBeforeTheFileIsOpened)
+{
+    const ScratchFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    struct Case
+    {
+        std::filesystem::path file;
+        SpecErrorCode code;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {folder.write("big.json", std::string(3 * 1024 * 1024, ' ')), SpecErrorCode::importTooLarge,
+         "The spec file is larger than 2097152 bytes."},
+        {folder.write("spec.json", minimalSpecText()), invalid, "The spec file could not be read."},
+    };
+    for (const Case& testCase : cases) {
+        std::optional<SpecValidationError> error;
+        {
+            const LeasedFile lease(testCase.file);
+            if (!lease.leased()) {
+                GTEST_SKIP() << "this file system refuses leases";
+            }
+            error = loadErrorOf(testCase.file);
+        }
         ASSERT_TRUE(error.has_value()) << testCase.file;
         EXPECT_EQ(error->code, testCase.code) << testCase.file;
         EXPECT_EQ(error->fieldPath, "") << testCase.file;
