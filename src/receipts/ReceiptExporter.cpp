@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <random>
 #include <system_error>
 
 namespace pallowmere::ReceiptExporter {
@@ -57,6 +59,99 @@ void writeAll(int descriptor, std::span<const std::uint8_t> bytes, const std::fi
     }
 }
 
+// Creates the file exclusively and writes all bytes into it; a failure leaves no file behind.
+// Returns false when the name is already taken.
+bool writeExclusively(std::span<const std::uint8_t> bytes, const std::filesystem::path& path)
+{
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        if (errno == EEXIST) {
+            return false;
+        }
+        throw lastError(path);
+    }
+    try {
+        writeAll(descriptor, bytes, path);
+    } catch (...) {
+        ::close(descriptor);
+        ::unlink(path.c_str());
+        throw;
+    }
+    if (::close(descriptor) != 0) {
+        const auto error = lastError(path);
+        ::unlink(path.c_str());
+        throw error;
+    }
+    return true;
+}
+
+std::filesystem::path writeTemporaryFile(std::span<const std::uint8_t> bytes,
+                                         const std::filesystem::path& folder)
+{
+    std::random_device random;
+    for (int attempt = 0;; ++attempt) {
+        std::string name = ".pallowmere-receipt-";
+        for (int index = 0; index < 2; ++index) {
+            name += NumberText::integer(static_cast<std::int64_t>(random()));
+        }
+        const auto path = folder / (name + ".tmp");
+        if (writeExclusively(bytes, path)) {
+            return path;
+        }
+        if (attempt == 100) {
+            throw std::system_error(EEXIST, std::generic_category(), path.string());
+        }
+    }
+}
+
+enum class Published
+{
+    done,
+    taken,
+    unsupported
+};
+
+// Gives the temporary file the target's name unless something exists there already.
+Published publish(const std::filesystem::path& temporary, const std::filesystem::path& target)
+{
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return Published::done;
+    }
+    if (errno == EEXIST) {
+        return Published::taken;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        const auto error = lastError(target);
+        ::unlink(temporary.c_str());
+        throw error;
+    }
+    // No replace-free rename here: a hard link never replaces either.
+    if (::link(temporary.c_str(), target.c_str()) == 0) {
+        ::unlink(temporary.c_str());
+        return Published::done;
+    }
+    if (errno == EEXIST) {
+        return Published::taken;
+    }
+    if (errno == EPERM || errno == ENOTSUP || errno == ENOSYS || errno == EXDEV) {
+        return Published::unsupported;
+    }
+    const auto error = lastError(target);
+    ::unlink(temporary.c_str());
+    throw error;
+}
+
+std::filesystem::path writeInPlace(std::span<const std::uint8_t> bytes, const std::filesystem::path& folder,
+                                   const FileNameParts& name, const std::string& fileName)
+{
+    for (unsigned long long number = 1;; ++number) {
+        const auto candidate = folder / candidateName(name, fileName, number);
+        if (!taken(candidate) && writeExclusively(bytes, candidate)) {
+            return candidate;
+        }
+    }
+}
+
 bool isWritableFolder(const std::filesystem::path& folder)
 {
     std::error_code error;
@@ -85,34 +180,26 @@ std::filesystem::path uniqueURL(const std::filesystem::path& folder, const std::
 std::filesystem::path writeNewFile(std::span<const std::uint8_t> bytes, const std::filesystem::path& folder,
                                    const std::string& fileName)
 {
+    // The receipt is written completely under a hidden name first and only then given its own
+    // name, so that no one ever sees a half-written receipt under it, even after a crash.
+    const auto temporary = writeTemporaryFile(bytes, folder);
     const auto name = FileNameParts::split(fileName);
     for (unsigned long long number = 1;; ++number) {
         const auto candidate = folder / candidateName(name, fileName, number);
         if (taken(candidate)) {
             continue;
         }
-        // O_EXCL: the existence test above and the creation are separate steps, and a file that
-        // appears in between must not be replaced.
-        const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor < 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            throw lastError(candidate);
+        switch (publish(temporary, candidate)) {
+        case Published::done:
+            return candidate;
+        case Published::taken:
+            continue;
+        case Published::unsupported:
+            // A file system that can neither rename without replacing nor link (some network
+            // and FAT volumes): the receipt is written in place, still created exclusively.
+            ::unlink(temporary.c_str());
+            return writeInPlace(bytes, folder, name, fileName);
         }
-        try {
-            writeAll(descriptor, bytes, candidate);
-        } catch (...) {
-            ::close(descriptor);
-            ::unlink(candidate.c_str());
-            throw;
-        }
-        if (::close(descriptor) != 0) {
-            const auto error = lastError(candidate);
-            ::unlink(candidate.c_str());
-            throw error;
-        }
-        return candidate;
     }
 }
 

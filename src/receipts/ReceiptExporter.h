@@ -44,9 +44,10 @@ std::optional<std::filesystem::path> writeToRememberedFolder(std::span<const std
 // base-3.ext and so on, the extension being the text after the name's last dot.
 std::filesystem::path uniqueURL(const std::filesystem::path& folder, const std::string& fileName);
 
-// Writes the bytes into a new file at the first free name of the folder, created exclusively so
-// that a file appearing meanwhile is never replaced; a failed write leaves no partial file.
-// Throws std::system_error.
+// Writes the bytes into a new file at the first free name of the folder. The file is written
+// completely under a hidden temporary name and then renamed without replacing, so the receipt's
+// name never shows a partial file and a file appearing meanwhile is never replaced; a failed write
+// leaves nothing behind. Throws std::system_error.
 std::filesystem::path writeNewFile(std::span<const std::uint8_t> bytes, const std::filesystem::path& folder,
                                    const std::string& fileName);
 

@@ -3,6 +3,9 @@
 #include "ReceiptFixtures.h"
 #include "receipts/ReceiptSaveCancelled.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -203,6 +206,42 @@ TEST_F(ReceiptExporterTest, FailedWriteIntoChosenFolderThrowsAndRemembersNothing
                  std::system_error);
     // The unreachable folder was forgotten before asking; the failed one is not remembered.
     EXPECT_FALSE(settings.value("ReceiptOutputBookmark"));
+}
+
+TEST_F(ReceiptExporterTest, ReceiptAppearsUnderItsNameOnlyWhenComplete)
+{
+    const auto remembered = folder("remembered");
+    settings.setValue("ReceiptOutputBookmark", remembered.string());
+    std::ofstream(remembered / defaultName) << "earlier";
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(
+        ::inotify_add_watch(watch, remembered.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO),
+        0);
+
+    const auto written =
+        ReceiptExporter::save(bytes("complete receipt"), testing::sampleTime(), settings, chooser);
+
+    // Nothing is ever written into a file under the receipt's own name: it arrives whole.
+    std::vector<char> buffer(64 * 1024);
+    const ssize_t length = ::read(watch, buffer.data(), buffer.size());
+    ::close(watch);
+    ASSERT_GT(length, 0);
+    bool arrived = false;
+    for (ssize_t offset = 0; offset < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
+        offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->len == 0 || written.filename() != event->name) {
+            continue;
+        }
+        EXPECT_EQ(event->mask & (IN_MODIFY | IN_CLOSE_WRITE), 0U) << std::hex << event->mask;
+        arrived = true;
+    }
+    EXPECT_TRUE(arrived);
+    EXPECT_EQ(readFile(written), "complete receipt");
+    EXPECT_EQ(readFile(remembered / defaultName), "earlier");
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(remembered), fs::directory_iterator()), 2);
 }
 
 TEST_F(ReceiptExporterTest, UniqueURLSkipsEveryTakenName)
