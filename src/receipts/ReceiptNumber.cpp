@@ -2,7 +2,10 @@
 
 #include "receipts/ReceiptDateFormat.h"
 
+#include <sys/random.h>
+
 #include <array>
+#include <cerrno>
 #include <random>
 
 namespace pallowmere::ReceiptNumber {
@@ -11,13 +14,29 @@ namespace {
 
 constexpr std::uint32_t randomPartMask = 0xFFFFFF;
 
+// 32 uniform bits from the kernel's random source. std::random_device is not used: on x86
+// libstdc++ takes it from the processor's RDRAND/RDSEED instructions instead of the kernel.
+std::uint32_t systemRandomBits()
+{
+    std::uint32_t value = 0;
+    ssize_t result = 0;
+    do {
+        result = ::getrandom(&value, sizeof value, 0);
+    } while (result < 0 && errno == EINTR);
+    if (result == static_cast<ssize_t>(sizeof value)) {
+        return value;
+    }
+    // A kernel without getrandom (before 3.17): the device file, still the kernel's source.
+    std::random_device device("/dev/urandom");
+    return static_cast<std::uint32_t>(device());
+}
+
 } // namespace
 
 std::string make(std::chrono::system_clock::time_point generatedAt)
 {
-    // random_device reads the kernel's random source; its 32 uniform bits masked to 24 stay uniform.
-    std::random_device source;
-    return make(generatedAt, static_cast<std::uint32_t>(source()) & randomPartMask);
+    // 32 uniform bits masked to 24 stay uniform: no draw needs rejecting.
+    return make(generatedAt, systemRandomBits() & randomPartMask);
 }
 
 std::string make(std::chrono::system_clock::time_point generatedAt, std::uint32_t randomPart)
