@@ -288,12 +288,19 @@ RuleOutcome annotations(const SpecRule& rule, const AnnotationsParams& params, c
                     }
                 }
             }
-            if (items.size() >= evidenceCap || number == last) {
+            // Only the document's last page goes without a poll, and it may lie past the pages the
+            // file holds.
+            if (items.size() >= evidenceCap || number == count) {
                 break;
             }
             if (isCancelled(context)) {
                 return cancelledOutcome(rule);
             }
+        }
+        // No page object at all: the claimed pages, each absent, still end in polls; one stands
+        // for them all.
+        if (last == 0 && count > 1 && isCancelled(context)) {
+            return cancelledOutcome(rule);
         }
     }
     if (!items.empty()) {

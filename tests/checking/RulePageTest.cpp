@@ -439,13 +439,31 @@ TEST(RulePageTest, AnnotationsReadOnlyThePagesTheFileHolds)
     EXPECT_EQ(RuleRunner::evaluate(makeRule(AnnotationsParams{false, false}), context).evidence,
               (std::vector{item(EvidenceKind::page, 1, "Ink", "Ink \u00d7 1")}));
     EXPECT_EQ(document->annotationReads, 2);
-    EXPECT_EQ(polls, 2);
+    // Before page 1, after page 1, and after page 2, which is not the last page the file claims.
+    EXPECT_EQ(polls, 3);
 
     document->annotationsByPage = {types({}), types({})};
     EXPECT_EQ(
         RuleRunner::evaluate(makeRule(AnnotationsParams{false, false}), context).reason,
         "Page read failure: 1999999998 of 2000000000 pages could not be read, so this rule could not be "
         "checked for every page.");
+
+    // A cancellation that arrives while the last page the file holds is read still stops the rule,
+    // also when the file holds no page object at all.
+    struct Case
+    {
+        int pageObjects;
+        int pollsBeforeCancel;
+    };
+    for (const Case c : {Case{2, 2}, Case{0, 1}}) {
+        document->pageObjects = c.pageObjects;
+        polls = 0;
+        context.isCancelled = [&polls, c] { return ++polls > c.pollsBeforeCancel; };
+        EXPECT_EQ(
+            RuleRunner::evaluate(makeRule(AnnotationsParams{false, false}), context),
+            (RuleOutcome{RuleID::annotations, Severity::blocking, RuleStatus::notExecuted, {}, "Cancelled."}))
+            << c.pageObjects;
+    }
 }
 
 TEST(RulePageTest, AnnotationsStopAtTwentyItemsMidPage)
