@@ -257,6 +257,7 @@ TEST_F(EngineTest, AFileThatTimesOutArrivesAsItsTimeoutResultAndItsWorkStops)
     EXPECT_EQ(timedOut.outcomes[0].reason,
               "The file took longer than 0 seconds to check. It may be too large or damaged.");
     EXPECT_EQ(std::get<CheckEvent::Finished>(events[2].payload).batch.files, std::vector{timedOut});
+    stream.reset(); // the batch's thread may still be handing the abandoned work on
     WorkerThread::waitForAbandoned();
     EXPECT_EQ(work->stopped(), std::set<std::string>{name(0)});
     EXPECT_EQ(work->timedOut(), std::set<std::string>{name(0)});
@@ -280,6 +281,7 @@ TEST_F(EngineTest, HangingFilesCannotGrowTheNumberOfThreads)
     work->releaseAll();
     const auto rest = drain(*stream);
     ASSERT_EQ(rest.size(), 5U);
+    stream.reset();
     WorkerThread::waitForAbandoned(); // a time-out may win before its work has even begun
     EXPECT_LE(work->maxLive(), 4);
     EXPECT_EQ(work->started().size(), 8U);
