@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <exception>
+#include <fstream>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -18,6 +20,28 @@ namespace {
 
 // How many page-tree kids are walked between two polls of the stop check.
 constexpr int kidsPerStopPoll = 256;
+
+// Files up to this size are read into memory once: qpdf reading from a file seeks for every object,
+// which costs more than the parsing itself. Larger files are read from disk to bound memory.
+constexpr std::uintmax_t largestFileReadIntoMemory = 64 * 1024 * 1024;
+
+// The whole file, or none when it is large or cannot be read in one go.
+std::unique_ptr<std::string> fileBytes(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error || size > largestFileReadIntoMemory) {
+        return nullptr;
+    }
+    std::ifstream in(file, std::ios::binary);
+    auto bytes = std::make_unique<std::string>(static_cast<std::size_t>(size), '\0');
+    in.read(bytes->data(), static_cast<std::streamsize>(size));
+    if (!in || in.gcount() != static_cast<std::streamsize>(size) ||
+        in.peek() != std::char_traits<char>::eof()) {
+        return nullptr;
+    }
+    return bytes;
+}
 
 bool stopped(const PDFStopCheck& isCancelled)
 {
@@ -64,10 +88,17 @@ std::string fontKey(const PDFFontUsage& usage)
 PDFOpenedFile PDFFileDocument::open(const std::filesystem::path& file, PDFStopCheck isCancelled)
 {
     PDFOpenedFile opened;
+    // Declared before the QPDF object, which reads from it until it is destroyed.
+    std::unique_ptr<std::string> bytes;
     auto qpdf = std::make_unique<QPDF>();
     try {
         qpdf->setSuppressWarnings(true);
-        qpdf->processFile(file.c_str(), "");
+        bytes = fileBytes(file);
+        if (bytes) {
+            qpdf->processMemoryFile(file.c_str(), bytes->data(), bytes->size(), "");
+        } else {
+            qpdf->processFile(file.c_str(), "");
+        }
         if (!qpdf->getRoot().isDictionary()) {
             return opened;
         }
@@ -88,16 +119,18 @@ PDFOpenedFile PDFFileDocument::open(const std::filesystem::path& file, PDFStopCh
         return opened;
     }
     try {
-        opened.document = std::make_unique<PDFFileDocument>(file, std::move(qpdf), std::move(isCancelled));
+        opened.document = std::make_unique<PDFFileDocument>(file, std::move(bytes), std::move(qpdf),
+                                                            std::move(isCancelled));
     } catch (const std::exception&) {
         opened.document.reset();
     }
     return opened;
 }
 
-PDFFileDocument::PDFFileDocument(std::filesystem::path file, std::unique_ptr<QPDF> qpdf,
-                                 PDFStopCheck isCancelled)
-    : qpdf_(std::move(qpdf))
+PDFFileDocument::PDFFileDocument(std::filesystem::path file, std::unique_ptr<std::string> bytes,
+                                 std::unique_ptr<QPDF> qpdf, PDFStopCheck isCancelled)
+    : bytes_(std::move(bytes))
+    , qpdf_(std::move(qpdf))
     , isCancelled_(std::move(isCancelled))
     , text_(std::move(file))
 {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace pallowmere {
@@ -26,13 +27,16 @@ public:
     std::optional<PDFDocumentAttributes> attributes() const override;
     std::vector<PDFFontUsage> scanFonts(const PDFStopCheck& isCancelled) const override;
 
-    PDFFileDocument(std::filesystem::path file, std::unique_ptr<QPDF> qpdf, PDFStopCheck isCancelled);
+    PDFFileDocument(std::filesystem::path file, std::unique_ptr<std::string> bytes,
+                    std::unique_ptr<QPDF> qpdf, PDFStopCheck isCancelled);
 
 private:
     void walkPageTree();
     void walkKids(QPDFObjectHandle root);
     QPDFObjectHandle walkedPage(int index) const;
 
+    // The file's bytes when qpdf reads from memory; declared first so that it outlives qpdf_.
+    std::unique_ptr<std::string> bytes_;
     std::unique_ptr<QPDF> qpdf_;
     PDFStopCheck isCancelled_;
     // The page tree's leaves in order; a null handle stands for a kid that is not a dictionary.
