@@ -1,5 +1,7 @@
 #pragma once
 
+#include "specs/UnicodeText.h"
+
 #include <exception>
 #include <string>
 
@@ -32,7 +34,8 @@ public:
 
     friend bool operator==(const SpecLibraryError& lhs, const SpecLibraryError& rhs)
     {
-        return lhs.kind == rhs.kind && lhs.id == rhs.id;
+        // Ids are one id when canonically equivalent, as everywhere in the library.
+        return lhs.kind == rhs.kind && UnicodeText::canonicallyEquivalent(lhs.id, rhs.id);
     }
 
 private:

@@ -401,9 +401,15 @@ TEST_F(SpecLibraryTest, IdsCompareByCanonicalEquivalence)
 {
     state->saved = {specDocument("caf\xC3\xA9")}; // "café" with a precomposed é
     SpecLibrary specs = library();
-    EXPECT_THROW(
-        specs.importSpec(bytesOf(specDocument("cafe\xCC\x81")), SpecLibrary::DuplicatePolicy::reject),
-        SpecLibraryError);
+    try {
+        specs.importSpec(bytesOf(specDocument("cafe\xCC\x81")), SpecLibrary::DuplicatePolicy::reject);
+        ADD_FAILURE() << "an equivalent id was imported as a new spec";
+    } catch (const SpecLibraryError& error) {
+        EXPECT_EQ(error.id, "cafe\xCC\x81");
+        EXPECT_EQ(error, SpecLibraryError::duplicateID("caf\xC3\xA9"));
+        EXPECT_NE(error, SpecLibraryError::duplicateID("cafe"));
+        EXPECT_NE(error, SpecLibraryError::unknownSpec("caf\xC3\xA9"));
+    }
     EXPECT_NO_THROW(specs.updateThreshold("cafe\xCC\x81", RuleID::pages, oneToTen));
     EXPECT_EQ(state->saved.size(), 1u);
 }
