@@ -271,6 +271,11 @@ std::vector<JSONValue> FileSpecCustomizationStore::load()
     } catch (const SpecCustomizationStoreError& error) {
         unreadableFileDestination_ = unreadableFileDestinationFor(fileURL_);
         throw SpecCustomizationStoreError::readFailed(error.detail(), unreadableFileDestination_->string());
+    } catch (const std::exception& error) {
+        // Any other failure (such as running out of memory while converting) leaves the file just as
+        // unread, so it is kept aside the same way.
+        unreadableFileDestination_ = unreadableFileDestinationFor(fileURL_);
+        throw SpecCustomizationStoreError::readFailed(error.what(), unreadableFileDestination_->string());
     }
 }
 
