@@ -2,6 +2,7 @@
 
 #include "checking/pdf/PDFResourceWalk.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace pallowmere::PDFPageProbe {
