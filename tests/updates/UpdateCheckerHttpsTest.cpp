@@ -6,8 +6,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QNetworkProxy>
 #include <QSslSocket>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +52,26 @@ protected:
         loggedLines().clear();
         previousHandler_ = qInstallMessageHandler(captureLog);
     }
-    void TearDown() override { qInstallMessageHandler(previousHandler_); }
+    void TearDown() override
+    {
+        waitForNetworkThreadsToEnd();
+        qInstallMessageHandler(previousHandler_);
+    }
+
+    // The network manager's worker thread may still be running its exit handlers after the manager is
+    // gone; were the process to end meanwhile, LeakSanitizer would report its TLS state as leaked.
+    static void waitForNetworkThreadsToEnd()
+    {
+        const auto threadCount = [] {
+            return QDir(QStringLiteral("/proc/self/task"))
+                .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                .size();
+        };
+        QDeadlineTimer deadline(5s);
+        while (threadCount() > 1 && !deadline.hasExpired()) {
+            QThread::msleep(5);
+        }
+    }
 
     // A checker that trusts only the test authority, with 127.0.0.1 as the trusted domain.
     std::unique_ptr<UpdateChecker> makeChecker(const LocalHttpsServer& server, const QString& path = feedPath,
@@ -91,7 +112,7 @@ TEST_F(UpdateCheckerHttpsTest, GoodFeedOffersTheUpdate)
 {
     LocalHttpsServer server(certificates->server, certificates->serverKey);
     server.route(feedPath.toUtf8(), {200, goodFeed, {}, {}});
-    server.route("/moved", {301, {}, feedPath.toUtf8(), {}});
+    server.route("/moved", {301, "<html>Moved</html>", feedPath.toUtf8(), {}});
     for (const QString& path : {feedPath, QStringLiteral("/moved")}) {
         store = std::make_shared<MemoryDefaultsStore>();
         auto checker = makeChecker(server, path);
