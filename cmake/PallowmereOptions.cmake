@@ -2,7 +2,9 @@
 add_library(pallowmere_options INTERFACE)
 target_compile_options(pallowmere_options INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
-    -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough -Wformat=2)
+    -Woverloaded-virtual -Wimplicit-fallthrough -Wformat=2
+    # GCC 12 reports null dereferences inside std::string copies once it optimises.
+    $<$<CONFIG:Debug>:-Wnull-dereference>)
 if(PALLOWMERE_WERROR)
     target_compile_options(pallowmere_options INTERFACE -Werror)
 endif()
