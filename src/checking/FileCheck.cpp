@@ -21,9 +21,6 @@ namespace pallowmere {
 
 namespace {
 
-constexpr std::string_view notSupportedReason = "Not supported in this version.";
-constexpr std::string_view turnedOffReason = "This rule is turned off in the selected spec.";
-
 // The time-out in whole seconds, halves away from zero. Values that no 64-bit integer holds (the caller
 // never passes them) are clamped rather than left to undefined conversion.
 std::int64_t roundedSeconds(double timeout)
@@ -252,11 +249,11 @@ std::vector<RuleOutcome> timeoutOutcomes(const std::vector<SpecRule>& rules, std
         outcome.rule = rule.id;
         if (!isSupportedInThisVersion(rule.id)) {
             outcome.status = RuleStatus::notExecuted;
-            outcome.reason = std::string(notSupportedReason);
+            outcome.reason = std::string(RuleRunner::notSupportedReason);
         } else if (!rule.enabled) {
             outcome.severity = rule.severity;
             outcome.status = RuleStatus::notApplicable;
-            outcome.reason = std::string(turnedOffReason);
+            outcome.reason = std::string(RuleRunner::turnedOffReason);
         } else {
             outcome.severity = rule.severity;
             outcome.status = RuleStatus::undetermined;

@@ -50,8 +50,6 @@ namespace RuleRunner {
 
 namespace {
 
-constexpr const char* notSupportedReason = "Not supported in this version.";
-
 RuleOutcome evaluateEnabled(const SpecRule& rule, const Context& context)
 {
     namespace evaluations = RuleEvaluations;
@@ -79,7 +77,8 @@ RuleOutcome evaluateEnabled(const SpecRule& rule, const Context& context)
             } else {
                 static_assert(std::is_same_v<Params, AveragePageSizeParams> ||
                               std::is_same_v<Params, PdfaParams>);
-                return evaluations::makeOutcome(rule, RuleStatus::notExecuted, {}, notSupportedReason);
+                return evaluations::makeOutcome(rule, RuleStatus::notExecuted, {},
+                                                std::string(notSupportedReason));
             }
         },
         rule.params);
@@ -103,11 +102,12 @@ bool Context::hasPageReadFailure() const
 RuleOutcome evaluate(const SpecRule& rule, const Context& context)
 {
     if (!isSupportedInThisVersion(rule.id)) {
-        return RuleEvaluations::makeOutcome(rule, RuleStatus::notExecuted, {}, notSupportedReason);
+        return RuleEvaluations::makeOutcome(rule, RuleStatus::notExecuted, {},
+                                            std::string(notSupportedReason));
     }
     if (!rule.enabled) {
         return RuleEvaluations::makeOutcome(rule, RuleStatus::notApplicable, {},
-                                            "This rule is turned off in the selected spec.");
+                                            std::string(turnedOffReason));
     }
     return evaluateEnabled(rule, context);
 }

@@ -53,6 +53,11 @@ struct Context
     bool hasPageReadFailure() const;
 };
 
+// The reason of a rule that this version does not evaluate, and of one the spec turns off; also given
+// by a file whose check timed out.
+inline constexpr std::string_view notSupportedReason = "Not supported in this version.";
+inline constexpr std::string_view turnedOffReason = "This rule is turned off in the selected spec.";
+
 // Never throws: every situation becomes an outcome carrying the rule's id and severity.
 RuleOutcome evaluate(const SpecRule& rule, const Context& context);
 
