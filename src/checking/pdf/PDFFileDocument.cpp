@@ -293,7 +293,7 @@ std::vector<PDFFontUsage> PDFFileDocument::scanFonts(const PDFStopCheck& isCance
     // Pages past the walked ones cannot be obtained and add nothing.
     const int last = obtainablePageCount();
     std::unordered_set<std::string> seen;
-    PDFResourceWalk::FontScanMemo memo;
+    PDFResourceWalk::FormScanMemo memo;
     for (int number = 1; number <= last; ++number) {
         std::vector<PDFFontUsage> entries;
         try {

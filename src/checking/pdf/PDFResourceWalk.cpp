@@ -113,7 +113,7 @@ void visitFontEntry(const std::string& key, QPDFObjectHandle font, int pageNumbe
 struct FontWalk
 {
     int pageNumber;
-    FontScanMemo& memo;
+    FormScanMemo& memo;
     const PDFStopCheck& isCancelled;
     std::vector<PDFFontUsage>& entries;
 
@@ -152,7 +152,7 @@ struct FontWalk
 struct ImageWalk
 {
     const PDFStopCheck& isCancelled;
-    std::map<QPDFObjGen, int> scannedAtDepth;
+    FormScanMemo memo;
     bool stop = false;
 
     // Whether an image is reachable from the XObject dictionary of a form at this depth.
@@ -174,7 +174,7 @@ struct ImageWalk
                 stop = true;
                 return false;
             }
-            if (!firstScanAtThisDepth(xObject, depth + 1)) {
+            if (!memo.shouldScan(xObject, depth + 1)) {
                 continue;
             }
             if (scanXObjects(nested, depth + 1)) {
@@ -185,23 +185,6 @@ struct ImageWalk
             }
         }
         return false;
-    }
-
-    bool firstScanAtThisDepth(QPDFObjectHandle form, int depth)
-    {
-        const auto id = form.getObjGen();
-        if (id.getObj() == 0) {
-            return true;
-        }
-        auto [it, inserted] = scannedAtDepth.try_emplace(id, depth);
-        if (inserted) {
-            return true;
-        }
-        if (it->second <= depth) {
-            return false;
-        }
-        it->second = depth;
-        return true;
     }
 };
 
@@ -282,7 +265,7 @@ bool hasImage(QPDFObjectHandle resources, const PDFStopCheck& isCancelled)
     return walk.scanXObjects(xObjects, 0);
 }
 
-bool FontScanMemo::shouldScan(QPDFObjectHandle object, int depth)
+bool FormScanMemo::shouldScan(QPDFObjectHandle object, int depth)
 {
     const auto id = object.getObjGen();
     if (id.getObj() == 0) {
@@ -299,7 +282,7 @@ bool FontScanMemo::shouldScan(QPDFObjectHandle object, int depth)
     return true;
 }
 
-bool scanPageFonts(QPDFObjectHandle resources, int pageNumber, FontScanMemo& memo,
+bool scanPageFonts(QPDFObjectHandle resources, int pageNumber, FormScanMemo& memo,
                    const PDFStopCheck& isCancelled, std::vector<PDFFontUsage>& entries)
 {
     if (!memo.shouldScan(resources, 0)) {

@@ -45,10 +45,10 @@ QPDFObjectHandle formResources(QPDFObjectHandle object);
 /// resources cost linear time. A stop answers false.
 bool hasImage(QPDFObjectHandle resources, const PDFStopCheck& isCancelled);
 
-/// Remembers, across the pages of one font scan, which resource dictionaries and forms were already
-/// scanned and at what depth. Rescanning them at the same or a greater depth could only meet fonts
-/// that are already listed.
-class FontScanMemo
+/// Remembers which resource dictionaries and forms a walk already scanned and at what depth (for the
+/// font scan, across all pages). Rescanning them at the same or a greater depth could only meet what
+/// was already met.
+class FormScanMemo
 {
 public:
     /// True when the object should be scanned at this depth; records it.
@@ -60,7 +60,7 @@ private:
 
 /// Appends the fonts met in a page's resources (its /Font dictionary first, then its forms depth
 /// first) to entries, each credited to pageNumber. False when stopped part-way.
-bool scanPageFonts(QPDFObjectHandle resources, int pageNumber, FontScanMemo& memo,
+bool scanPageFonts(QPDFObjectHandle resources, int pageNumber, FormScanMemo& memo,
                    const PDFStopCheck& isCancelled, std::vector<PDFFontUsage>& entries);
 
 } // namespace PDFResourceWalk
