@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -176,6 +180,54 @@ TEST_F(EngineTest, TheReadyCallbackAnnouncesEveryEvent)
     const auto events = drain(*stream);
     EXPECT_EQ(events.size(), 5U);
     EXPECT_EQ(announced.load(), 5);
+}
+
+// The reader may free what the callback uses as soon as the stream is ended: ending it waits for a
+// callback that is running on the batch's thread, and no callback follows.
+TEST_F(EngineTest, EndingTheStreamWaitsForARunningReadyCallback)
+{
+    auto work = FakeWork::create();
+    work->immediate = {name(0)};
+    struct Gate
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int calls = 0;
+        bool release = false;
+        bool leftCallback = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    CheckEngine engine(testing::engineTestSpec(), 2, 60.0, work->function());
+    auto stream = engine.run(numberedUrls(3), [gate] {
+        std::unique_lock lock(gate->mutex);
+        if (++gate->calls == 2) { // the first fileFinished; the second file is still running
+            gate->changed.notify_all();
+            gate->changed.wait(lock, [&] { return gate->release; });
+            gate->leftCallback = true;
+        }
+    });
+    {
+        std::unique_lock lock(gate->mutex);
+        gate->changed.wait(lock, [&] { return gate->calls == 2; });
+    }
+
+    bool leftBeforeCancelReturned = false;
+    std::thread reader([&] {
+        stream->cancel();
+        std::lock_guard lock(gate->mutex);
+        leftBeforeCancelReturned = gate->leftCallback;
+    });
+    work->waitForStop(name(1)); // the reader has set the batch flag and goes on to close the stream
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->release = true;
+        gate->changed.notify_all();
+    }
+    reader.join();
+    EXPECT_TRUE(leftBeforeCancelReturned);
+    stream.reset();
+    WorkerThread::waitForAbandoned();
+    EXPECT_EQ(gate->calls, 2);
 }
 
 TEST_F(EngineTest, CancellingBeforeAnyFileFinishedStartsNothingNewAndStopsRunningWork)

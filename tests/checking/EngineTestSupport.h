@@ -65,6 +65,13 @@ public:
         changed_.wait(lock, [&] { return started_.size() >= count; });
     }
 
+    // Waits until the file's work has seen a stop request and given up.
+    void waitForStop(const std::string& name)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopped_.count(name) > 0; });
+    }
+
     // In the order the work began, which for files started together is the order of their threads.
     std::vector<std::string> started() const
     {
