@@ -233,6 +233,32 @@ TEST(PdfProbe, SharedPageTreeNodesAreWalkedOnce)
     EXPECT_FALSE(opened.document()->annotationTypes(1));
 }
 
+TEST(PdfProbe, SharedKidsArrayIsWalkedOnce)
+{
+    // 300 nodes that share one /Kids array of 300 pages: walking it for each node would list 90,000
+    // pages, and a slightly larger file would exhaust memory.
+    constexpr int shared = 300;
+    PdfFixtureBuilder builder;
+    std::string leaves;
+    for (int i = 0; i < shared; ++i) {
+        leaves += "<< /Type /Page /MediaBox [0 0 612 792] >> ";
+    }
+    const int kids = builder.addObject("[" + leaves + "]");
+    std::string nodes;
+    for (int i = 0; i < shared; ++i) {
+        nodes += PdfFixtureBuilder::ref(builder.addObject("<< /Type /Pages /Kids " +
+                                                          PdfFixtureBuilder::ref(kids) + " /Count 300 >>")) +
+                 " ";
+    }
+    auto opened = openBytes(builder.insertKid(0, nodes).count("300").build());
+    ASSERT_TRUE(opened.document());
+    EXPECT_EQ(opened.document()->pageCount(), shared);
+    EXPECT_EQ(opened.document()->obtainablePageCount(), shared);
+    EXPECT_TRUE(opened.document()->annotationTypes(shared - 1));
+    // Poppler would number the pages of such a tree differently, so none is read.
+    EXPECT_FALSE(opened.document()->page(0));
+}
+
 // --- Page metrics ---
 
 struct MetricsCase

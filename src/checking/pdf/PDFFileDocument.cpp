@@ -171,14 +171,21 @@ void PDFFileDocument::walkKids(QPDFObjectHandle root)
     std::vector<Frame> stack;
     std::set<QPDFObjGen> entered;
     auto enter = [&](QPDFObjectHandle node) {
-        auto kids = node.getKey("/Kids");
-        if (!kids.isArray()) {
-            walkTrusted_ = false;
-        }
         if (node.isIndirect()) {
             entered.insert(node.getObjGen());
         }
-        stack.push_back({kids, 0, kids.isArray() ? kids.getArrayNItems() : 0});
+        auto kids = node.getKey("/Kids");
+        if (!kids.isArray()) {
+            walkTrusted_ = false;
+            return;
+        }
+        // A /Kids array shared by several nodes is walked once, or n nodes sharing n kids would list
+        // n * n pages.
+        if (kids.isIndirect() && !entered.insert(kids.getObjGen()).second) {
+            walkTrusted_ = false;
+            return;
+        }
+        stack.push_back({kids, 0, kids.getArrayNItems()});
     };
     enter(root);
     int steps = 0;
