@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -178,9 +177,13 @@ TEST(PdfFontProbe, FormsSharingResourcesTakeLinearTime)
     page.sharedResourceFont = font("SharedFont", Kind::embedded);
     PdfFixtureBuilder builder;
     builder.addPages(3, page);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(scan(builder), (std::vector<PDFFontUsage>{{"SharedFont", true, true, 1}}));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    // The stop check is polled per form entered: the walk the forms allow without remembering scanned
+    // ones enters 30^7 of them and takes hours; here it gives up long before that.
+    constexpr int pollLimit = 30 * 30 * 8 * 3;
+    int polls = 0;
+    EXPECT_EQ(scan(builder, [&polls] { return ++polls >= pollLimit; }),
+              (std::vector<PDFFontUsage>{{"SharedFont", true, true, 1}}));
+    EXPECT_LT(polls, pollLimit);
 }
 
 TEST(PdfFontProbe, ShallowerVisitOfAFormReachesDeeperFonts)

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -441,14 +440,18 @@ TEST(PdfProbe, FormsSharingResourcesAreScannedOnce)
 {
     PdfFixturePage page;
     page.sharedResourceForms = 30;
-    auto opened = openBytes(PdfFixtureBuilder().addPage(page).build());
+    // The stop check is polled per form entered: without remembering scanned forms the walk enters
+    // 30^7 of them and takes hours; here it gives up long before that.
+    constexpr int pollLimit = 30 * 30 * 8;
+    int polls = 0;
+    auto opened =
+        openBytes(PdfFixtureBuilder().addPage(page).build(), [&polls] { return ++polls >= pollLimit; });
     ASSERT_TRUE(opened.document());
     auto first = opened.document()->page(0);
     ASSERT_TRUE(first);
-    const auto start = std::chrono::steady_clock::now();
+    polls = 0;
     EXPECT_FALSE(PDFPageProbe::hasImage(*first));
-    // Without remembering scanned forms this walk takes hours.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(polls, pollLimit);
 }
 
 TEST(PdfProbe, StopCheckEndsTheImageWalkAndTheText)
