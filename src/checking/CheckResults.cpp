@@ -1,6 +1,6 @@
 #include "checking/CheckResults.h"
 
-#include "checking/NumberText.h"
+#include "specs/NumberText.h"
 
 #include <algorithm>
 #include <limits>

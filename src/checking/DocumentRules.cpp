@@ -1,8 +1,8 @@
 // The rules that judge a file as a whole: file size, encryption, metadata, file name and page count.
 
-#include "checking/NumberText.h"
 #include "checking/RuleEvaluations.h"
 #include "checking/UnicodeCharacters.h"
+#include "specs/NumberText.h"
 
 #include <map>
 #include <string_view>

@@ -1,10 +1,10 @@
 #include "checking/FileCheck.h"
 
-#include "checking/NumberText.h"
 #include "checking/RuleRunner.h"
 #include "checking/TimedFileCheck.h"
 #include "checking/pdf/PDFPageProbe.h"
 #include "checking/pdf/PDFProbe.h"
+#include "specs/NumberText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "checking/RuleRunner.h"
 
-#include "checking/NumberText.h"
 #include "checking/RuleEvaluations.h"
 #include "checking/UnicodeCharacters.h"
+#include "specs/NumberText.h"
 
 #include <type_traits>
 #include <utility>

@@ -1,9 +1,9 @@
 #include "receipts/ReceiptExporter.h"
 
-#include "checking/NumberText.h"
 #include "receipts/FileNameParts.h"
 #include "receipts/ReceiptDateFormat.h"
 #include "receipts/ReceiptSaveCancelled.h"
+#include "specs/NumberText.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
 #include "receipts/ReceiptRenderer.h"
 
-#include "checking/NumberText.h"
 #include "receipts/FileNameParts.h"
 #include "receipts/PdfReceiptCanvas.h"
 #include "receipts/ReceiptDateFormat.h"
 #include "receipts/ReceiptText.h"
+#include "specs/NumberText.h"
 
 #include <algorithm>
 #include <array>

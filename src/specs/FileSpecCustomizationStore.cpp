@@ -1,5 +1,6 @@
 #include "specs/FileSpecCustomizationStore.h"
 
+#include "specs/NumberText.h"
 #include "specs/SpecCustomizationStoreError.h"
 
 #include <fcntl.h>
@@ -35,13 +36,6 @@ std::string describeFailure(std::string_view action, const std::filesystem::path
     text += systemMessage(error);
     text += '.';
     return text;
-}
-
-std::string decimalText(std::uintmax_t value)
-{
-    char buffer[24];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, end);
 }
 
 class FileDescriptor
@@ -101,8 +95,9 @@ std::string readFileCapped(const std::filesystem::path& path, std::size_t maxByt
         }
         bytes.resize(start + static_cast<std::size_t>(count));
         if (bytes.size() > maxBytes) {
-            throw SpecCustomizationStoreError::readFailed("The file is larger than " + decimalText(maxBytes) +
-                                                          " bytes.");
+            throw SpecCustomizationStoreError::readFailed(
+                "The file is larger than " + NumberText::integer(static_cast<std::int64_t>(maxBytes)) +
+                " bytes.");
         }
         if (count == 0) {
             return bytes;
@@ -124,18 +119,18 @@ std::filesystem::path unreadableFileDestinationFor(const std::filesystem::path& 
     std::tm utc{};
     ::gmtime_r(&now, &utc);
     auto twoDigits = [](int value) {
-        std::string text = decimalText(static_cast<std::uintmax_t>(value));
+        std::string text = NumberText::integer(value);
         return text.size() < 2 ? "0" + text : text;
     };
-    std::string stamp = decimalText(static_cast<std::uintmax_t>(utc.tm_year + 1900)) +
-                        twoDigits(utc.tm_mon + 1) + twoDigits(utc.tm_mday) + "-" + twoDigits(utc.tm_hour) +
-                        twoDigits(utc.tm_min) + twoDigits(utc.tm_sec);
+    std::string stamp = NumberText::integer(utc.tm_year + 1900) + twoDigits(utc.tm_mon + 1) +
+                        twoDigits(utc.tm_mday) + "-" + twoDigits(utc.tm_hour) + twoDigits(utc.tm_min) +
+                        twoDigits(utc.tm_sec);
     std::filesystem::path base = file;
     base += ".unreadable-" + stamp;
     std::filesystem::path candidate = base;
     for (std::uintmax_t number = 2; pathExists(candidate); ++number) {
         candidate = base;
-        candidate += "-" + decimalText(number);
+        candidate += "-" + NumberText::integer(static_cast<std::int64_t>(number));
     }
     return candidate;
 }

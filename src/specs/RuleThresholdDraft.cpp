@@ -1,5 +1,7 @@
 #include "specs/RuleThresholdDraft.h"
 
+#include "specs/NumberText.h"
+
 #include <locale.h>
 
 #include <array>
@@ -93,13 +95,6 @@ std::optional<std::int64_t> parseWholeNumber(std::string_view text)
     return value;
 }
 
-std::string wholeNumberText(std::int64_t value)
-{
-    std::array<char, 24> buffer{};
-    auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return std::string(buffer.data(), end);
-}
-
 // The exact megabytes of a byte count, with no trailing zeros: 1234567 gives "1.234567", 40000 "0.04".
 std::string megabytesText(std::int64_t bytes)
 {
@@ -127,7 +122,7 @@ std::string megabytesText(std::int64_t bytes)
 std::string pointsText(double value)
 {
     if (std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < 1e15) {
-        return wholeNumberText(static_cast<std::int64_t>(value));
+        return NumberText::integer(static_cast<std::int64_t>(value));
     }
     std::array<char, 32> buffer{};
     auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
@@ -148,7 +143,7 @@ std::string joinedNames(const std::vector<std::string>& names)
 
 std::string optionalCountText(const std::optional<std::int64_t>& count)
 {
-    return count ? wholeNumberText(*count) : std::string();
+    return count ? NumberText::integer(*count) : std::string();
 }
 
 } // namespace
@@ -164,7 +159,7 @@ RuleThresholdDraft::RuleThresholdDraft(const RuleParams& params)
         encryptionRequirePrint = encryption->requirePrint;
         encryptionRequireCopy = encryption->requireCopy;
     } else if (const auto* textLayer = std::get_if<TextLayerParams>(&params)) {
-        minCharsPerPage = wholeNumberText(textLayer->minCharsPerPage);
+        minCharsPerPage = NumberText::integer(textLayer->minCharsPerPage);
         allowBlankPages = textLayer->allowBlankPages;
     } else if (const auto* fonts = std::get_if<FontsParams>(&params)) {
         requireEmbedded = fonts->requireEmbedded;
@@ -175,7 +170,7 @@ RuleThresholdDraft::RuleThresholdDraft(const RuleParams& params)
         requireFields = joinedNames(metadata->requireFields);
         forbidFields = joinedNames(metadata->forbidFields);
     } else if (const auto* fileName = std::get_if<FileNameParams>(&params)) {
-        maxLength = wholeNumberText(fileName->maxLength);
+        maxLength = NumberText::integer(fileName->maxLength);
         forbidSpaces = fileName->forbidSpaces;
         allowedChars = fileName->allowedChars;
     } else if (const auto* pages = std::get_if<PagesParams>(&params)) {

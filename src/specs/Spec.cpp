@@ -1,8 +1,10 @@
 #include "specs/Spec.h"
 
+#include "specs/NumberText.h"
+
 #include <array>
-#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace pallowmere {
@@ -21,9 +23,7 @@ constexpr std::array<std::string_view, 6> alwaysNotChecked{
 
 std::string countText(std::size_t count)
 {
-    std::array<char, 24> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), count);
-    return std::string(buffer.data(), result.ptr);
+    return NumberText::integer(static_cast<std::int64_t>(count));
 }
 
 bool holdsRule(const std::vector<SpecRule>& rules, RuleID id)

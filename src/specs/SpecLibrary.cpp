@@ -1,5 +1,6 @@
 #include "specs/SpecLibrary.h"
 
+#include "specs/NumberText.h"
 #include "specs/SpecCustomizationStoreError.h"
 #include "specs/SpecDocumentEditor.h"
 #include "specs/SpecLibraryError.h"
@@ -53,13 +54,6 @@ Spec validated(const JSONValue& document, bool userProvided)
 {
     Spec spec = SpecLoader::parse(document.jsonData(false));
     return userProvided ? spec.markedUserProvided() : spec;
-}
-
-std::string decimalText(std::uint64_t value)
-{
-    char buffer[24];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, end);
 }
 
 } // namespace
@@ -211,7 +205,7 @@ Spec SpecLibrary::importSpec(std::string_view data, DuplicatePolicy policy)
 
     std::string copyID = imported.id + "-copy";
     for (std::uint64_t number = 2; findSpec(keyOf(copyID)) != specs_.end(); ++number) {
-        copyID = imported.id + "-copy-" + decimalText(number);
+        copyID = imported.id + "-copy-" + NumberText::integer(static_cast<std::int64_t>(number));
     }
     Key copyKey = keyOf(copyID);
     JSONValue copyDocument = SpecDocumentEditor::replacingID(copyID, document);

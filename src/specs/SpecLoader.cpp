@@ -3,6 +3,7 @@
 #include "specs/BuiltInSpecs.h"
 #include "specs/ContentHash.h"
 #include "specs/JSONValue.h"
+#include "specs/NumberText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,13 +25,6 @@ namespace {
 constexpr std::string_view requiredMessage = "This field is required.";
 constexpr std::string_view wrongTypeMessage = "Value has the wrong type.";
 
-std::string decimalText(std::int64_t value)
-{
-    std::array<char, 24> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return std::string(buffer.data(), result.ptr);
-}
-
 [[noreturn]] void fail(SpecErrorCode code, std::string path, std::string_view message)
 {
     throw SpecValidationError(code, std::move(path), std::string(message));
@@ -44,7 +38,8 @@ std::string decimalText(std::int64_t value)
 [[noreturn]] void failTooLarge()
 {
     fail(SpecErrorCode::importTooLarge, "",
-         "The spec file is larger than " + decimalText(static_cast<std::int64_t>(maxSpecBytes)) + " bytes.");
+         "The spec file is larger than " + NumberText::integer(static_cast<std::int64_t>(maxSpecBytes)) +
+             " bytes.");
 }
 
 [[noreturn]] void failUnreadable()
@@ -66,9 +61,7 @@ std::string memberPath(const std::string& parent, std::string_view key)
 
 std::string elementPath(const std::string& parent, std::size_t index)
 {
-    std::array<char, 24> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), index);
-    return parent + "[" + std::string(buffer.data(), result.ptr) + "]";
+    return parent + "[" + NumberText::integer(static_cast<std::int64_t>(index)) + "]";
 }
 
 // Typed decoding. The records mirror the document; every field but schemaVersion, source and rules is
@@ -599,7 +592,7 @@ Spec parse(std::string_view bytes)
     }
     if (maxNestingDepth(bytes) > maxNestingLevels) {
         fail(SpecErrorCode::importTooDeep, "",
-             "The spec is nested deeper than " + decimalText(maxNestingLevels) + " levels.");
+             "The spec is nested deeper than " + NumberText::integer(maxNestingLevels) + " levels.");
     }
 
     // One tree serves both the typed decoding and the stored document, so the values checked are
@@ -617,7 +610,7 @@ Spec parse(std::string_view bytes)
 
     if (dto.schemaVersion > 1) {
         fail(SpecErrorCode::schemaVersionUnsupported, "schemaVersion",
-             "Unsupported schemaVersion " + decimalText(dto.schemaVersion) + ".");
+             "Unsupported schemaVersion " + NumberText::integer(dto.schemaVersion) + ".");
     }
     if (dto.schemaVersion < 1) {
         failInvalid("schemaVersion", "schemaVersion must be 1.");

@@ -1,6 +1,6 @@
 #include "RuleFakes.h"
-#include "checking/NumberText.h"
 #include "checking/RuleRunner.h"
+#include "specs/NumberText.h"
 
 #include <gtest/gtest.h>
 

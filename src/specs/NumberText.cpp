@@ -1,4 +1,4 @@
-#include "checking/NumberText.h"
+#include "specs/NumberText.h"
 
 #include <array>
 #include <charconv>
