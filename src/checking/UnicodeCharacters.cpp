@@ -1,12 +1,14 @@
 #include "checking/UnicodeCharacters.h"
 
+#include "specs/UnicodeText.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <memory>
+#include <stdexcept>
 
 namespace pallowmere::UnicodeCharacters {
 
@@ -37,14 +39,12 @@ std::string encodeScalars(const std::u32string& scalarValues, std::size_t begin,
 
 std::string composed(std::string_view text)
 {
-    const icu::UnicodeString source = fromUTF8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status) || nfc == nullptr) {
-        return toUTF8(source);
+    try {
+        return UnicodeText::nfc(text);
+    } catch (const std::runtime_error&) {
+        // Rules never fail on a name: without normalization data the text is read as it is.
+        return toUTF8(fromUTF8(text));
     }
-    const icu::UnicodeString result = nfc->normalize(source, status);
-    return U_SUCCESS(status) ? toUTF8(result) : toUTF8(source);
 }
 
 std::vector<std::string> characters(std::string_view text)

@@ -2,6 +2,7 @@
 
 #include "receipts/ReceiptRenderError.h"
 #include "receipts/UserCharacters.h"
+#include "specs/UnicodeText.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -150,7 +151,7 @@ std::vector<char32_t> codePoints(std::string_view text)
     return result;
 }
 
-using UserCharacters::appendUTF8;
+using UnicodeText::appendUTF8;
 
 bool ignorable(char32_t codePoint)
 {

@@ -1,5 +1,7 @@
 #include "receipts/UserCharacters.h"
 
+#include "specs/UnicodeText.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
@@ -81,25 +83,6 @@ std::vector<CodePoint> decode(std::string_view text)
     return result;
 }
 
-void appendUTF8(std::string& text, char32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        text += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        text += static_cast<char>(0xC0 | (codePoint >> 6));
-        text += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        text += static_cast<char>(0xE0 | (codePoint >> 12));
-        text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (codePoint >> 18));
-        text += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
 std::string drawable(std::string_view text)
 {
     std::string result;
@@ -108,7 +91,7 @@ std::string drawable(std::string_view text)
         const auto category = u_charType(static_cast<UChar32>(codePoint.value));
         const bool breaking =
             category == U_CONTROL_CHAR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
-        appendUTF8(result, breaking ? U' ' : codePoint.value);
+        UnicodeText::appendUTF8(result, breaking ? U' ' : codePoint.value);
     }
     return result;
 }

@@ -23,8 +23,6 @@ struct CodePoint
 // Decodes UTF-8; every malformed byte becomes U+FFFD.
 std::vector<CodePoint> decode(std::string_view text);
 
-void appendUTF8(std::string& text, char32_t codePoint);
-
 // The text with malformed UTF-8 replaced by U+FFFD and every control character or line and
 // paragraph separator replaced by a space, so that measuring and drawing see the same characters.
 std::string drawable(std::string_view text);

@@ -111,4 +111,23 @@ bool canonicallyEquivalent(std::string_view lhs, std::string_view rhs)
     return nfc(lhs) == nfc(rhs);
 }
 
+void appendUTF8(std::string& text, char32_t scalar)
+{
+    if (scalar < 0x80) {
+        text += static_cast<char>(scalar);
+    } else if (scalar < 0x800) {
+        text += static_cast<char>(0xC0 | (scalar >> 6));
+        text += static_cast<char>(0x80 | (scalar & 0x3F));
+    } else if (scalar < 0x10000) {
+        text += static_cast<char>(0xE0 | (scalar >> 12));
+        text += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (scalar & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (scalar >> 18));
+        text += static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (scalar & 0x3F));
+    }
+}
+
 } // namespace pallowmere::UnicodeText

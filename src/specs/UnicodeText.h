@@ -11,10 +11,12 @@ namespace UnicodeText {
 bool isASCII(std::string_view text);
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no truncated sequences.
 bool isValidUTF8(std::string_view text);
-// Canonical composition (NFC) of valid UTF-8 text.
+// Canonical composition (NFC) of UTF-8 text; each ill-formed sequence comes out as one U+FFFD.
 std::string nfc(std::string_view text);
 // Whether two valid UTF-8 texts are canonically equivalent (equal after NFC).
 bool canonicallyEquivalent(std::string_view lhs, std::string_view rhs);
+// Appends the UTF-8 form of a Unicode scalar value.
+void appendUTF8(std::string& text, char32_t scalar);
 
 } // namespace UnicodeText
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pallowmere {
 namespace {
@@ -32,6 +35,34 @@ TEST(UnicodeText, CanonicalEquivalence)
     EXPECT_FALSE(UnicodeText::canonicallyEquivalent("\xEF\xAC\x81", "fi"));
     EXPECT_FALSE(UnicodeText::canonicallyEquivalent("\xEF\xBC\xA1", "A"));
     EXPECT_FALSE(UnicodeText::canonicallyEquivalent("a", "A"));
+}
+
+TEST(UnicodeText, NFCReplacesEachIllFormedSequenceOnce)
+{
+    EXPECT_EQ(UnicodeText::nfc("e\xCC\x81\xE2\x82"), "\xC3\xA9\xEF\xBF\xBD");
+    EXPECT_EQ(UnicodeText::nfc("a\xFF"
+                               "b"),
+              "a\xEF\xBF\xBD"
+              "b");
+}
+
+TEST(UnicodeText, AppendUTF8AtTheLengthBoundaries)
+{
+    const std::vector<std::pair<char32_t, std::string>> cases = {
+        {U'\0', std::string(1, '\0')},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& [scalar, expected] : cases) {
+        std::string text = "x";
+        UnicodeText::appendUTF8(text, scalar);
+        EXPECT_EQ(text, "x" + expected) << static_cast<std::uint32_t>(scalar);
+    }
 }
 
 } // namespace
