@@ -145,7 +145,7 @@ struct TextRun
 std::vector<char32_t> codePoints(std::string_view text)
 {
     std::vector<char32_t> result;
-    for (const auto& codePoint : UserCharacters::decode(text)) {
+    for (const auto& codePoint : UnicodeText::decode(text)) {
         result.push_back(codePoint.value);
     }
     return result;

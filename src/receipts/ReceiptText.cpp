@@ -1,6 +1,7 @@
 #include "receipts/ReceiptText.h"
 
 #include "receipts/UserCharacters.h"
+#include "specs/UnicodeText.h"
 
 #include <unicode/uchar.h>
 
@@ -21,7 +22,7 @@ bool trimmable(char32_t codePoint)
 
 std::string_view trimmed(std::string_view text)
 {
-    const auto codePoints = UserCharacters::decode(text);
+    const auto codePoints = UnicodeText::decode(text);
     std::size_t first = 0;
     std::size_t last = codePoints.size();
     while (first < last && trimmable(codePoints[first].value)) {

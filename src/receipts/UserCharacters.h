@@ -13,16 +13,6 @@ namespace UserCharacters {
 // The byte offset at which each user-perceived character ends, in text order.
 std::vector<std::size_t> ends(std::string_view text);
 
-struct CodePoint
-{
-    char32_t value = 0;
-    std::size_t start = 0; // byte offsets in the decoded text
-    std::size_t end = 0;
-};
-
-// Decodes UTF-8; every malformed byte becomes U+FFFD.
-std::vector<CodePoint> decode(std::string_view text);
-
 // The text with malformed UTF-8 replaced by U+FFFD and every control character or line and
 // paragraph separator replaced by a space, so that measuring and drawing see the same characters.
 std::string drawable(std::string_view text);

@@ -14,9 +14,52 @@ namespace pallowmere::UnicodeText {
 
 namespace {
 
-std::uint8_t byteAt(std::string_view text, std::size_t i)
+struct Sequence
 {
-    return static_cast<std::uint8_t>(text[i]);
+    std::size_t length = 0; // 0: the bytes at the offset are not well-formed UTF-8
+    char32_t value = 0;
+};
+
+// The well-formed sequence starting at the offset: no overlong forms, no surrogates, nothing above
+// U+10FFFF, no truncated sequences.
+Sequence sequenceAt(std::string_view text, std::size_t offset)
+{
+    const auto lead = static_cast<std::uint8_t>(text[offset]);
+    std::size_t length = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        return Sequence{1, lead};
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1Fu;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0Fu;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07u;
+        minimum = 0x10000;
+    } else {
+        return Sequence{};
+    }
+    if (text.size() - offset < length) {
+        return Sequence{};
+    }
+    for (std::size_t index = 1; index < length; ++index) {
+        const auto continuation = static_cast<std::uint8_t>(text[offset + index]);
+        if ((continuation & 0xC0u) != 0x80u) {
+            return Sequence{};
+        }
+        value = (value << 6) | (continuation & 0x3Fu);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return Sequence{};
+    }
+    return Sequence{length, value};
 }
 
 } // namespace
@@ -28,52 +71,31 @@ bool isASCII(std::string_view text)
 
 bool isValidUTF8(std::string_view text)
 {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        const std::uint8_t lead = byteAt(text, i);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        std::uint8_t low = 0x80;
-        std::uint8_t high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) {
-                low = 0xA0; // no overlong forms
-            } else if (lead == 0xED) {
-                high = 0x9F; // no surrogates
-            }
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) {
-                low = 0x90;
-            } else if (lead == 0xF4) {
-                high = 0x8F; // nothing above U+10FFFF
-            }
-        } else {
+    for (std::size_t offset = 0; offset < text.size();) {
+        const Sequence sequence = sequenceAt(text, offset);
+        if (sequence.length == 0) {
             return false;
         }
-        if (n - i < length) {
-            return false;
-        }
-        const std::uint8_t second = byteAt(text, i + 1);
-        if (second < low || second > high) {
-            return false;
-        }
-        for (std::size_t k = 2; k < length; ++k) {
-            const std::uint8_t next = byteAt(text, i + k);
-            if (next < 0x80 || next > 0xBF) {
-                return false;
-            }
-        }
-        i += length;
+        offset += sequence.length;
     }
     return true;
+}
+
+std::vector<CodePoint> decode(std::string_view text)
+{
+    std::vector<CodePoint> result;
+    result.reserve(text.size());
+    for (std::size_t offset = 0; offset < text.size();) {
+        const Sequence sequence = sequenceAt(text, offset);
+        if (sequence.length == 0) {
+            result.push_back(CodePoint{0xFFFD, offset, offset + 1});
+            ++offset;
+            continue;
+        }
+        result.push_back(CodePoint{sequence.value, offset, offset + sequence.length});
+        offset += sequence.length;
+    }
+    return result;
 }
 
 std::string nfc(std::string_view text)

@@ -46,6 +46,15 @@ TEST(UnicodeText, NFCReplacesEachIllFormedSequenceOnce)
               "b");
 }
 
+TEST(UnicodeText, DecodeReplacesEachIllFormedByteAndKeepsOffsets)
+{
+    using CP = UnicodeText::CodePoint;
+    EXPECT_EQ(UnicodeText::decode("a\xE2\x82\xF0\x9F\x98\x80\xED\xA0\x80"),
+              (std::vector<CP>{CP{U'a', 0, 1}, CP{0xFFFD, 1, 2}, CP{0xFFFD, 2, 3}, CP{0x1F600, 3, 7},
+                               CP{0xFFFD, 7, 8}, CP{0xFFFD, 8, 9}, CP{0xFFFD, 9, 10}}));
+    EXPECT_TRUE(UnicodeText::decode("").empty());
+}
+
 TEST(UnicodeText, AppendUTF8AtTheLengthBoundaries)
 {
     const std::vector<std::pair<char32_t, std::string>> cases = {
