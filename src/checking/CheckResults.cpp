@@ -1,6 +1,6 @@
 #include "checking/CheckResults.h"
 
-#include "specs/NumberText.h"
+#include "base/NumberText.h"
 
 #include <algorithm>
 #include <limits>

@@ -4,7 +4,7 @@
 #include "checking/TimedFileCheck.h"
 #include "checking/pdf/PDFPageProbe.h"
 #include "checking/pdf/PDFProbe.h"
-#include "specs/NumberText.h"
+#include "base/NumberText.h"
 
 #include <algorithm>
 #include <cmath>

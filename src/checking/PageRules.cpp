@@ -1,7 +1,7 @@
 // The rules that judge a file page by page: page geometry, text layer, fonts and annotations.
 
 #include "checking/RuleEvaluations.h"
-#include "specs/NumberText.h"
+#include "base/NumberText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "checking/RuleEvaluations.h"
 #include "checking/UnicodeCharacters.h"
-#include "specs/NumberText.h"
+#include "base/NumberText.h"
 
 #include <type_traits>
 #include <utility>

@@ -3,7 +3,7 @@
 #include "receipts/FileNameParts.h"
 #include "receipts/ReceiptDateFormat.h"
 #include "receipts/ReceiptSaveCancelled.h"
-#include "specs/NumberText.h"
+#include "base/NumberText.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 #include "receipts/PdfReceiptCanvas.h"
 #include "receipts/ReceiptDateFormat.h"
 #include "receipts/ReceiptText.h"
-#include "specs/NumberText.h"
+#include "base/NumberText.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "specs/FileSpecCustomizationStore.h"
 
-#include "specs/NumberText.h"
+#include "base/NumberText.h"
 #include "specs/SpecCustomizationStoreError.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "specs/RuleThresholdDraft.h"
 
-#include "specs/NumberText.h"
+#include "base/NumberText.h"
 
 #include <locale.h>
 

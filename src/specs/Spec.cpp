@@ -1,6 +1,6 @@
 #include "specs/Spec.h"
 
-#include "specs/NumberText.h"
+#include "base/NumberText.h"
 
 #include <array>
 #include <cstddef>

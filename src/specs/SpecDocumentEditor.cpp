@@ -1,18 +1,11 @@
 #include "specs/SpecDocumentEditor.h"
 
+#include "base/Overloaded.h"
 #include "specs/Decimal.h"
 #include "specs/SpecDocumentError.h"
 
 namespace pallowmere::SpecDocumentEditor {
 namespace {
-
-template <typename... Ts>
-struct Overloaded : Ts...
-{
-    using Ts::operator()...;
-};
-template <typename... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 JSONValue integer(std::int64_t value)
 {

@@ -1,6 +1,6 @@
 #include "specs/SpecLibrary.h"
 
-#include "specs/NumberText.h"
+#include "base/NumberText.h"
 #include "specs/SpecCustomizationStoreError.h"
 #include "specs/SpecDocumentEditor.h"
 #include "specs/SpecLibraryError.h"

@@ -3,7 +3,7 @@
 #include "specs/BuiltInSpecs.h"
 #include "specs/ContentHash.h"
 #include "specs/JSONValue.h"
-#include "specs/NumberText.h"
+#include "base/NumberText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

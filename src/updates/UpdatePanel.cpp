@@ -1,15 +1,8 @@
 #include "updates/UpdatePanel.h"
 
+#include "base/Overloaded.h"
+
 namespace pallowmere {
-namespace {
-
-template <class... Cases>
-struct Overloaded : Cases...
-{
-    using Cases::operator()...;
-};
-
-} // namespace
 
 QString UpdatePanel::id() const
 {

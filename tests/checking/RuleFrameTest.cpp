@@ -1,6 +1,6 @@
 #include "RuleFakes.h"
 #include "checking/RuleRunner.h"
-#include "specs/NumberText.h"
+#include "base/NumberText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "specs/NumberText.h"
+#include "base/NumberText.h"
 
 #include <array>
 #include <charconv>
