@@ -234,7 +234,6 @@ double drawHeader(const ReceiptSnapshot& snapshot, ReceiptCanvas& canvas)
              8.5);
     drawRightAligned(canvas, "Generated " + ReceiptDateFormat::receiptDateString(snapshot.generatedAt),
                      ReceiptFont::regular, black, columnRight, 78, 8.5);
-    // The running system's own name stands where the original named one platform.
     drawText(canvas, "Pallowmere " + snapshot.appVersion + std::string(separator) + snapshot.osVersion,
              ReceiptFont::regular, black, columnLeft, 90, 8);
     return 105;
