@@ -1,6 +1,7 @@
 #include "specs/RuleThresholdDraft.h"
 
 #include "base/NumberText.h"
+#include "base/UnicodeText.h"
 
 #include <locale.h>
 
@@ -26,36 +27,8 @@ const RuleThresholdError maxBelowMin{"Maximum pages",
                                      "Maximum must be greater than or equal to the minimum."};
 constexpr std::string_view badPageCount = "Enter 0 or a greater whole number, or leave it empty.";
 
-// Tab and the Unicode space separators (general category Zs) in UTF-8. Line breaks are not among them.
-constexpr std::array<std::string_view, 18> trimmedCharacters{
-    "\t",           " ",
-    "\xC2\xA0",     "\xE1\x9A\x80",
-    "\xE2\x80\x80", "\xE2\x80\x81",
-    "\xE2\x80\x82", "\xE2\x80\x83",
-    "\xE2\x80\x84", "\xE2\x80\x85",
-    "\xE2\x80\x86", "\xE2\x80\x87",
-    "\xE2\x80\x88", "\xE2\x80\x89",
-    "\xE2\x80\x8A", "\xE2\x80\xAF",
-    "\xE2\x81\x9F", "\xE3\x80\x80",
-};
-
-std::string_view trimmed(std::string_view text)
-{
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (std::string_view character : trimmedCharacters) {
-            if (text.starts_with(character)) {
-                text.remove_prefix(character.size());
-                changed = true;
-            }
-            if (text.ends_with(character)) {
-                text.remove_suffix(character.size());
-                changed = true;
-            }
-        }
-    }
-    return text;
-}
+// Entries lose spaces and tabs at their ends; one with a line break stays invalid.
+constexpr auto fieldPadding = UnicodeText::WhiteSpace::spacesAndTab;
 
 // A decimal number as strtod reads it in the POSIX locale, whatever the process locale is: no leading
 // white space, and the whole text must be consumed.
@@ -251,7 +224,7 @@ RuleThresholdDraft::Result<RuleParams> RuleThresholdDraft::params(RuleID rule,
 RuleThresholdDraft::Result<std::optional<std::int64_t>>
 RuleThresholdDraft::parseMegabytes(std::string_view text)
 {
-    std::string_view number = trimmed(text);
+    std::string_view number = UnicodeText::trimmed(text, fieldPadding);
     if (number.empty()) {
         return std::optional<std::int64_t>();
     }
@@ -272,7 +245,7 @@ std::vector<std::string> RuleThresholdDraft::parseFieldList(std::string_view tex
     std::vector<std::string> names;
     for (;;) {
         std::size_t comma = text.find(',');
-        std::string_view name = trimmed(text.substr(0, comma));
+        std::string_view name = UnicodeText::trimmed(text.substr(0, comma), fieldPadding);
         if (!name.empty()) {
             names.emplace_back(name);
         }
@@ -286,7 +259,7 @@ std::vector<std::string> RuleThresholdDraft::parseFieldList(std::string_view tex
 RuleThresholdDraft::Result<std::optional<std::int64_t>>
 RuleThresholdDraft::parseOptionalPageCount(std::string_view text, std::string_view label)
 {
-    std::string_view number = trimmed(text);
+    std::string_view number = UnicodeText::trimmed(text, fieldPadding);
     if (number.empty()) {
         return std::optional<std::int64_t>();
     }
