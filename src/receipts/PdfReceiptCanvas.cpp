@@ -1,5 +1,6 @@
 #include "receipts/PdfReceiptCanvas.h"
 
+#include "base/NumberText.h"
 #include "base/UnicodeText.h"
 #include "receipts/ReceiptRenderError.h"
 #include "receipts/ReceiptText.h"
@@ -10,7 +11,6 @@
 #include <ft2build.h>
 
 #include <array>
-#include <charconv>
 #include FT_FREETYPE_H
 #include <unicode/uchar.h>
 
@@ -209,14 +209,6 @@ std::vector<TextRun> textRuns(std::string_view rawText, const std::vector<const 
     return runs;
 }
 
-std::string number(double value)
-{
-    std::array<char, 64> buffer{};
-    const auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 3);
-    return std::string(buffer.data(), result.ptr);
-}
-
 // cairo's tag attributes quote strings with "'" and escape with "\".
 std::string quotedAttribute(std::string_view value)
 {
@@ -352,6 +344,8 @@ void PdfReceiptCanvas::link(std::string_view uri, const ReceiptRect& rect)
         return;
     }
     // cairo takes the rectangle in its own top-left coordinates.
+    // Link rectangles in points, to a thousandth.
+    auto number = [](double value) { return NumberText::fixed(value, 3); };
     const std::string attributes = "uri=" + quotedAttribute(uri) + " rect=[" + number(rect.x) + " " +
                                    number(state->pageHeight - rect.y - rect.height) + " " +
                                    number(rect.width) + " " + number(rect.height) + "]";

@@ -1,6 +1,7 @@
 #include "specs/RuleThresholdDraft.h"
 
 #include "base/NumberText.h"
+#include "base/TextJoin.h"
 #include "base/UnicodeText.h"
 
 #include <locale.h>
@@ -75,10 +76,8 @@ std::string megabytesText(std::int64_t bytes)
         bytes < 0 ? 0 - static_cast<std::uint64_t>(bytes) : static_cast<std::uint64_t>(bytes);
     std::uint64_t whole = magnitude / bytesPerMegabyte;
     std::uint64_t fraction = magnitude % bytesPerMegabyte;
-    std::array<char, 24> buffer{};
-    auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), whole);
-    std::string text = bytes < 0 ? "-" : "";
-    text.append(buffer.data(), end);
+    // At most 2^63 / 10^6, so the whole megabytes always fit a signed integer.
+    std::string text = (bytes < 0 ? "-" : "") + NumberText::integer(static_cast<std::int64_t>(whole));
     if (fraction != 0) {
         std::string digits(6, '0');
         for (std::size_t i = digits.size(); i-- > 0; fraction /= 10) {
@@ -100,18 +99,6 @@ std::string pointsText(double value)
     std::array<char, 32> buffer{};
     auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     return std::string(buffer.data(), end);
-}
-
-std::string joinedNames(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names) {
-        if (!text.empty()) {
-            text += ", ";
-        }
-        text += name;
-    }
-    return text;
 }
 
 std::string optionalCountText(const std::optional<std::int64_t>& count)
@@ -140,8 +127,8 @@ RuleThresholdDraft::RuleThresholdDraft(const RuleParams& params)
         allowAnnotations = annotations->allowAnnotations;
         allowFormFields = annotations->allowFormFields;
     } else if (const auto* metadata = std::get_if<MetadataParams>(&params)) {
-        requireFields = joinedNames(metadata->requireFields);
-        forbidFields = joinedNames(metadata->forbidFields);
+        requireFields = TextJoin::joined(metadata->requireFields, ", ");
+        forbidFields = TextJoin::joined(metadata->forbidFields, ", ");
     } else if (const auto* fileName = std::get_if<FileNameParams>(&params)) {
         maxLength = NumberText::integer(fileName->maxLength);
         forbidSpaces = fileName->forbidSpaces;
