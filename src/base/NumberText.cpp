@@ -12,13 +12,19 @@ std::string integer(std::int64_t value)
     return std::string(buffer.data(), result.ptr);
 }
 
+std::string fixed(double value, int decimals)
+{
+    // Room for the widest double in fixed notation: sign, 309 digits, point and the decimals.
+    std::string text(static_cast<std::size_t>(312 + decimals), '\0');
+    const auto result =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
+    text.resize(static_cast<std::size_t>(result.ptr - text.data()));
+    return text;
+}
+
 std::string oneDecimal(double value)
 {
-    // Large enough for the widest double in fixed notation (309 digits, sign, point, one decimal).
-    std::array<char, 328> buffer{};
-    const auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 1);
-    return std::string(buffer.data(), result.ptr);
+    return fixed(value, 1);
 }
 
 } // namespace pallowmere::NumberText

@@ -6,10 +6,13 @@
 namespace pallowmere {
 
 // Numbers in texts never depend on the user's locale: plain decimal integers without grouping, and
-// decimals with exactly one digit after a full stop, rounded like "%.1f".
+// decimals with a fixed number of digits after a full stop, rounded like "%.1f".
 namespace NumberText {
 
 std::string integer(std::int64_t value);
+// Like "%.*f" with that many decimals (0 or more) in the C locale.
+std::string fixed(double value, int decimals);
+// The one-decimal form that sizes and lengths take in user texts.
 std::string oneDecimal(double value);
 
 } // namespace NumberText

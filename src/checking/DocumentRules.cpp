@@ -1,8 +1,8 @@
 // The rules that judge a file as a whole: file size, encryption, metadata, file name and page count.
 
-#include "checking/RuleEvaluations.h"
-#include "checking/UnicodeCharacters.h"
 #include "base/NumberText.h"
+#include "base/UnicodeText.h"
+#include "checking/RuleEvaluations.h"
 
 #include <map>
 #include <string_view>
@@ -16,6 +16,8 @@ using RuleEvaluations::makeOutcome;
 using RuleRunner::Context;
 
 constexpr double bytesPerMegabyte = 1'000'000.0;
+// Field names and values are read without white space or line breaks at their ends.
+constexpr auto fieldPadding = UnicodeText::WhiteSpace::spacesAndLineBreaks;
 
 std::string megabytes(std::int64_t bytes)
 {
@@ -51,7 +53,7 @@ std::vector<std::string> normalisedFieldNames(const std::vector<std::string>& na
     std::vector<std::string> result;
     result.reserve(names.size());
     for (const std::string& name : names) {
-        result.push_back(UnicodeCharacters::lowercased(UnicodeCharacters::trimmed(name)));
+        result.push_back(UnicodeText::lowercased(UnicodeText::trimmed(name, fieldPadding)));
     }
     return result;
 }
@@ -63,7 +65,7 @@ std::optional<std::string> fieldValue(const PDFDocumentAttributes& attributes, c
     if (!raw) {
         return std::nullopt;
     }
-    std::string value = UnicodeCharacters::trimmed(*raw);
+    std::string value = UnicodeText::repaired(UnicodeText::trimmed(*raw, fieldPadding));
     if (value.empty()) {
         return std::nullopt;
     }
@@ -73,7 +75,7 @@ std::optional<std::string> fieldValue(const PDFDocumentAttributes& attributes, c
 // One or two characters become as many "*"; longer values keep their first and last character.
 std::string masked(const std::string& value)
 {
-    const std::vector<std::string> characters = UnicodeCharacters::characters(value);
+    const std::vector<std::string> characters = UnicodeText::characters(value);
     if (characters.size() <= 2) {
         return std::string(characters.size(), '*');
     }
@@ -138,8 +140,8 @@ RuleOutcome encryption(const SpecRule& rule, const Context& context)
 RuleOutcome fileName(const SpecRule& rule, const FileNameParams& params, const Context& context)
 {
     // Linux file names are bytes: anything that is not UTF-8 is judged with U+FFFD in its place.
-    const std::string name = UnicodeCharacters::composed(context.fileName);
-    const std::vector<std::string> characters = UnicodeCharacters::characters(name);
+    const std::string name = UnicodeText::nfc(context.fileName);
+    const std::vector<std::string> characters = UnicodeText::characters(name);
     std::vector<RuleEvidence> items;
 
     const auto count = static_cast<std::int64_t>(characters.size());
@@ -162,7 +164,7 @@ RuleOutcome fileName(const SpecRule& rule, const FileNameParams& params, const C
         const char32_t highestAllowed = params.allowedChars == AllowedChars::ascii ? 127 : 255;
         for (std::size_t index = 0; index < characters.size(); ++index) {
             bool outside = false;
-            for (const char32_t scalar : UnicodeCharacters::scalars(characters[index])) {
+            for (const char32_t scalar : UnicodeText::scalars(characters[index])) {
                 outside = outside || scalar > highestAllowed;
             }
             if (outside) {

@@ -1,8 +1,8 @@
 #include "checking/RuleRunner.h"
 
-#include "checking/RuleEvaluations.h"
-#include "checking/UnicodeCharacters.h"
 #include "base/NumberText.h"
+#include "base/UnicodeText.h"
+#include "checking/RuleEvaluations.h"
 
 #include <type_traits>
 #include <utility>
@@ -131,7 +131,7 @@ RuleStatus failingStatus(const SpecRule& rule)
 
 bool containsNonASCIIScalar(std::string_view character)
 {
-    for (const char32_t scalar : UnicodeCharacters::scalars(character)) {
+    for (const char32_t scalar : UnicodeText::scalars(character)) {
         if (scalar > 127) {
             return true;
         }

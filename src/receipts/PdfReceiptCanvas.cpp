@@ -1,8 +1,9 @@
 #include "receipts/PdfReceiptCanvas.h"
 
+#include "base/NumberText.h"
+#include "base/UnicodeText.h"
 #include "receipts/ReceiptRenderError.h"
-#include "receipts/UserCharacters.h"
-#include "specs/UnicodeText.h"
+#include "receipts/ReceiptText.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -10,7 +11,6 @@
 #include <ft2build.h>
 
 #include <array>
-#include <charconv>
 #include FT_FREETYPE_H
 #include <unicode/uchar.h>
 
@@ -142,15 +142,6 @@ struct TextRun
     std::string text;
 };
 
-std::vector<char32_t> codePoints(std::string_view text)
-{
-    std::vector<char32_t> result;
-    for (const auto& codePoint : UnicodeText::decode(text)) {
-        result.push_back(codePoint.value);
-    }
-    return result;
-}
-
 using UnicodeText::appendUTF8;
 
 bool ignorable(char32_t codePoint)
@@ -163,7 +154,7 @@ bool ignorable(char32_t codePoint)
 // U+FFFD (or "?"), so that nothing vanishes without a trace.
 std::vector<TextRun> textRuns(std::string_view rawText, const std::vector<const LoadedFont*>& chain)
 {
-    const std::string text = UserCharacters::drawable(rawText);
+    const std::string text = ReceiptText::drawable(rawText);
     std::vector<TextRun> runs;
     auto append = [&runs](const LoadedFont* font, const std::string& piece) {
         if (piece.empty()) {
@@ -176,8 +167,8 @@ std::vector<TextRun> textRuns(std::string_view rawText, const std::vector<const 
     };
 
     std::size_t start = 0;
-    for (const std::size_t end : UserCharacters::ends(text)) {
-        const auto cluster = codePoints(std::string_view(text).substr(start, end - start));
+    for (const std::size_t end : UnicodeText::characterEnds(text)) {
+        const auto cluster = UnicodeText::scalars(std::string_view(text).substr(start, end - start));
         start = end;
         const LoadedFont* chosen = nullptr;
         for (const LoadedFont* font : chain) {
@@ -216,14 +207,6 @@ std::vector<TextRun> textRuns(std::string_view rawText, const std::vector<const 
         append(replacementFont, piece);
     }
     return runs;
-}
-
-std::string number(double value)
-{
-    std::array<char, 64> buffer{};
-    const auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 3);
-    return std::string(buffer.data(), result.ptr);
 }
 
 // cairo's tag attributes quote strings with "'" and escape with "\".
@@ -361,6 +344,8 @@ void PdfReceiptCanvas::link(std::string_view uri, const ReceiptRect& rect)
         return;
     }
     // cairo takes the rectangle in its own top-left coordinates.
+    // Link rectangles in points, to a thousandth.
+    auto number = [](double value) { return NumberText::fixed(value, 3); };
     const std::string attributes = "uri=" + quotedAttribute(uri) + " rect=[" + number(rect.x) + " " +
                                    number(state->pageHeight - rect.y - rect.height) + " " +
                                    number(rect.width) + " " + number(rect.height) + "]";

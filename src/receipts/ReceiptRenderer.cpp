@@ -1,14 +1,13 @@
 #include "receipts/ReceiptRenderer.h"
 
+#include "base/NumberText.h"
+#include "base/TextJoin.h"
 #include "receipts/FileNameParts.h"
 #include "receipts/PdfReceiptCanvas.h"
 #include "receipts/ReceiptDateFormat.h"
 #include "receipts/ReceiptText.h"
-#include "base/NumberText.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cstddef>
 
 namespace pallowmere::ReceiptRenderer {
@@ -60,31 +59,10 @@ struct RuleStat
 
 using NumberText::integer;
 
-// "%.0f", whatever the user's locale.
-std::string wholeNumber(double value)
-{
-    std::array<char, 328> buffer{};
-    const auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 0);
-    return std::string(buffer.data(), result.ptr);
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view glue)
-{
-    std::string result;
-    for (std::size_t index = 0; index < parts.size(); ++index) {
-        if (index > 0) {
-            result += glue;
-        }
-        result += parts[index];
-    }
-    return result;
-}
-
 std::string totalSizeText(std::int64_t bytes)
 {
     const auto value = static_cast<double>(bytes);
-    return value < 1'000'000 ? wholeNumber(value / 1000) + " KB"
+    return value < 1'000'000 ? NumberText::fixed(value / 1000, 0) + " KB"
                              : NumberText::oneDecimal(value / 1'000'000) + " MB";
 }
 
@@ -181,7 +159,7 @@ void drawFileRow(ReceiptCanvas& canvas, const FileCheckResult& file, double x, d
     drawText(canvas, std::string(resultText(file.conclusion)), ReceiptFont::bold, black, x + resultOffset,
              top, size);
     const auto codes = file.failedRuleCodes();
-    const std::string failed = codes.empty() ? std::string(absentValue) : joined(codes, " ");
+    const std::string failed = codes.empty() ? std::string(absentValue) : TextJoin::joined(codes, " ");
     drawText(canvas, ReceiptText::truncated(canvas, failed, failedCodesWidth), ReceiptFont::regular, black,
              x + failedOffset, top, size);
 }
@@ -301,10 +279,10 @@ double drawSourceSummary(const Spec& spec, ReceiptCanvas& canvas, double top)
         parts.push_back("User " + integer(user));
     }
     parts.push_back("Edited by you " + integer(static_cast<std::int64_t>(editedCodes.size())));
-    drawText(canvas, joined(parts, separator), ReceiptFont::regular, black, columnLeft, y, 8);
+    drawText(canvas, TextJoin::joined(parts, separator), ReceiptFont::regular, black, columnLeft, y, 8);
     y += 11;
     if (!editedCodes.empty()) {
-        drawText(canvas, "Edited by you: " + joined(editedCodes, ", "), ReceiptFont::regular, black,
+        drawText(canvas, "Edited by you: " + TextJoin::joined(editedCodes, ", "), ReceiptFont::regular, black,
                  columnLeft, y, 7.5);
         y += 10;
     }

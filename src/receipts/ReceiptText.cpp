@@ -1,7 +1,6 @@
 #include "receipts/ReceiptText.h"
 
-#include "receipts/UserCharacters.h"
-#include "specs/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 #include <unicode/uchar.h>
 
@@ -14,37 +13,27 @@ namespace {
 constexpr double lineSpacing = 1.5;
 constexpr double sectionLabelSize = 7.5;
 
-// Space separators and the tab; line breaks are not trimmed.
-bool trimmable(char32_t codePoint)
-{
-    return codePoint == U'\t' || u_charType(static_cast<UChar32>(codePoint)) == U_SPACE_SEPARATOR;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto codePoints = UnicodeText::decode(text);
-    std::size_t first = 0;
-    std::size_t last = codePoints.size();
-    while (first < last && trimmable(codePoints[first].value)) {
-        ++first;
-    }
-    while (last > first && trimmable(codePoints[last - 1].value)) {
-        --last;
-    }
-    if (first == last) {
-        return {};
-    }
-    return text.substr(codePoints[first].start, codePoints[last - 1].end - codePoints[first].start);
-}
-
 } // namespace
+
+std::string drawable(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (const char32_t scalar : UnicodeText::scalars(text)) {
+        const auto category = u_charType(static_cast<UChar32>(scalar));
+        const bool breaking =
+            category == U_CONTROL_CHAR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
+        UnicodeText::appendUTF8(result, breaking ? U' ' : scalar);
+    }
+    return result;
+}
 
 std::string_view longestPrefixFitting(ReceiptCanvas& canvas, std::string_view text, std::string_view suffix,
                                       ReceiptFont font, double size, double maxWidth)
 {
     // Advances are never negative, so a prefix is never wider than a longer one: halving the range
     // finds the same prefix as removing one character at a time from the end.
-    const auto ends = UserCharacters::ends(text);
+    const auto ends = UnicodeText::characterEnds(text);
     auto fits = [&](std::size_t count) {
         std::string candidate(text.substr(0, ends[count - 1]));
         candidate += suffix;
@@ -100,7 +89,9 @@ double drawWrapped(ReceiptCanvas& canvas, std::string_view text, ReceiptFont fon
             candidate = candidate.substr(0, lastSpace);
         }
         drawText(canvas, candidate, font, grey, columnLeft, currentTop, size);
-        remaining = trimmed(remaining.substr(candidate.size()));
+        // The next line starts after the spaces and tabs at the break; line breaks are not trimmed.
+        remaining =
+            UnicodeText::trimmed(remaining.substr(candidate.size()), UnicodeText::WhiteSpace::spacesAndTab);
         currentTop += lineHeight;
         if (remaining.empty()) {
             break;

@@ -1,6 +1,6 @@
 // The strict JSON reader behind JSONValue::parse.
+#include "base/UnicodeText.h"
 #include "specs/JSONValue.h"
-#include "specs/UnicodeText.h"
 
 #include <cstdint>
 #include <set>

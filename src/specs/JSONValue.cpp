@@ -1,6 +1,6 @@
 #include "specs/JSONValue.h"
 
-#include "specs/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 #include <set>
 #include <stdexcept>

@@ -1,6 +1,8 @@
 #include "specs/RuleThresholdDraft.h"
 
 #include "base/NumberText.h"
+#include "base/TextJoin.h"
+#include "base/UnicodeText.h"
 
 #include <locale.h>
 
@@ -26,36 +28,8 @@ const RuleThresholdError maxBelowMin{"Maximum pages",
                                      "Maximum must be greater than or equal to the minimum."};
 constexpr std::string_view badPageCount = "Enter 0 or a greater whole number, or leave it empty.";
 
-// Tab and the Unicode space separators (general category Zs) in UTF-8. Line breaks are not among them.
-constexpr std::array<std::string_view, 18> trimmedCharacters{
-    "\t",           " ",
-    "\xC2\xA0",     "\xE1\x9A\x80",
-    "\xE2\x80\x80", "\xE2\x80\x81",
-    "\xE2\x80\x82", "\xE2\x80\x83",
-    "\xE2\x80\x84", "\xE2\x80\x85",
-    "\xE2\x80\x86", "\xE2\x80\x87",
-    "\xE2\x80\x88", "\xE2\x80\x89",
-    "\xE2\x80\x8A", "\xE2\x80\xAF",
-    "\xE2\x81\x9F", "\xE3\x80\x80",
-};
-
-std::string_view trimmed(std::string_view text)
-{
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (std::string_view character : trimmedCharacters) {
-            if (text.starts_with(character)) {
-                text.remove_prefix(character.size());
-                changed = true;
-            }
-            if (text.ends_with(character)) {
-                text.remove_suffix(character.size());
-                changed = true;
-            }
-        }
-    }
-    return text;
-}
+// Entries lose spaces and tabs at their ends; one with a line break stays invalid.
+constexpr auto fieldPadding = UnicodeText::WhiteSpace::spacesAndTab;
 
 // A decimal number as strtod reads it in the POSIX locale, whatever the process locale is: no leading
 // white space, and the whole text must be consumed.
@@ -102,10 +76,8 @@ std::string megabytesText(std::int64_t bytes)
         bytes < 0 ? 0 - static_cast<std::uint64_t>(bytes) : static_cast<std::uint64_t>(bytes);
     std::uint64_t whole = magnitude / bytesPerMegabyte;
     std::uint64_t fraction = magnitude % bytesPerMegabyte;
-    std::array<char, 24> buffer{};
-    auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), whole);
-    std::string text = bytes < 0 ? "-" : "";
-    text.append(buffer.data(), end);
+    // At most 2^63 / 10^6, so the whole megabytes always fit a signed integer.
+    std::string text = (bytes < 0 ? "-" : "") + NumberText::integer(static_cast<std::int64_t>(whole));
     if (fraction != 0) {
         std::string digits(6, '0');
         for (std::size_t i = digits.size(); i-- > 0; fraction /= 10) {
@@ -127,18 +99,6 @@ std::string pointsText(double value)
     std::array<char, 32> buffer{};
     auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     return std::string(buffer.data(), end);
-}
-
-std::string joinedNames(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names) {
-        if (!text.empty()) {
-            text += ", ";
-        }
-        text += name;
-    }
-    return text;
 }
 
 std::string optionalCountText(const std::optional<std::int64_t>& count)
@@ -167,8 +127,8 @@ RuleThresholdDraft::RuleThresholdDraft(const RuleParams& params)
         allowAnnotations = annotations->allowAnnotations;
         allowFormFields = annotations->allowFormFields;
     } else if (const auto* metadata = std::get_if<MetadataParams>(&params)) {
-        requireFields = joinedNames(metadata->requireFields);
-        forbidFields = joinedNames(metadata->forbidFields);
+        requireFields = TextJoin::joined(metadata->requireFields, ", ");
+        forbidFields = TextJoin::joined(metadata->forbidFields, ", ");
     } else if (const auto* fileName = std::get_if<FileNameParams>(&params)) {
         maxLength = NumberText::integer(fileName->maxLength);
         forbidSpaces = fileName->forbidSpaces;
@@ -251,7 +211,7 @@ RuleThresholdDraft::Result<RuleParams> RuleThresholdDraft::params(RuleID rule,
 RuleThresholdDraft::Result<std::optional<std::int64_t>>
 RuleThresholdDraft::parseMegabytes(std::string_view text)
 {
-    std::string_view number = trimmed(text);
+    std::string_view number = UnicodeText::trimmed(text, fieldPadding);
     if (number.empty()) {
         return std::optional<std::int64_t>();
     }
@@ -272,7 +232,7 @@ std::vector<std::string> RuleThresholdDraft::parseFieldList(std::string_view tex
     std::vector<std::string> names;
     for (;;) {
         std::size_t comma = text.find(',');
-        std::string_view name = trimmed(text.substr(0, comma));
+        std::string_view name = UnicodeText::trimmed(text.substr(0, comma), fieldPadding);
         if (!name.empty()) {
             names.emplace_back(name);
         }
@@ -286,7 +246,7 @@ std::vector<std::string> RuleThresholdDraft::parseFieldList(std::string_view tex
 RuleThresholdDraft::Result<std::optional<std::int64_t>>
 RuleThresholdDraft::parseOptionalPageCount(std::string_view text, std::string_view label)
 {
-    std::string_view number = trimmed(text);
+    std::string_view number = UnicodeText::trimmed(text, fieldPadding);
     if (number.empty()) {
         return std::optional<std::int64_t>();
     }

@@ -1,11 +1,11 @@
 #include "specs/SpecLibrary.h"
 
 #include "base/NumberText.h"
+#include "base/UnicodeText.h"
 #include "specs/SpecCustomizationStoreError.h"
 #include "specs/SpecDocumentEditor.h"
 #include "specs/SpecLibraryError.h"
 #include "specs/SpecLoader.h"
-#include "specs/UnicodeText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "specs/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 #include <exception>
 #include <string>

@@ -1,23 +1,16 @@
 #include "updates/NetworkFeedTransport.h"
 
+#include "base/NumberText.h"
 #include "updates/FeedEndpoint.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 
-#include <charconv>
 #include <string>
 
 namespace pallowmere {
 namespace {
-
-std::string decimal(long long value)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 // One request in flight. A child of the transport, so it dies with it; its reply is a child of the
 // manager and is torn down by the transport first.
@@ -40,7 +33,8 @@ public:
         deadline_.setSingleShot(true);
         connect(&deadline_, &QTimer::timeout, this, [this] {
             abortWith(QStringLiteral("no complete answer within ") +
-                      QString::fromStdString(decimal(request_.timeout.count())) + QStringLiteral(" ms"));
+                      QString::fromStdString(NumberText::integer(request_.timeout.count())) +
+                      QStringLiteral(" ms"));
         });
         deadline_.start(request_.timeout);
     }
@@ -73,7 +67,8 @@ private:
         body_ += reply_->readAll();
         if (body_.size() > request_.maxBodyBytes) {
             abortWith(QStringLiteral("the answer is larger than ") +
-                      QString::fromStdString(decimal(request_.maxBodyBytes)) + QStringLiteral(" bytes"));
+                      QString::fromStdString(NumberText::integer(request_.maxBodyBytes)) +
+                      QStringLiteral(" bytes"));
         }
     }
 

@@ -1,5 +1,6 @@
 #include "checking/pdf/PDFFileDocument.h"
 
+#include "base/UnicodeText.h"
 #include "checking/pdf/PDFFilePage.h"
 #include "checking/pdf/PDFResourceWalk.h"
 
@@ -74,7 +75,7 @@ std::optional<std::string> infoText(QPDFObjectHandle info, const std::string& ke
     if (!value.isString()) {
         return std::nullopt;
     }
-    return PDFResourceWalk::validUTF8(value.getUTF8Value());
+    return UnicodeText::repaired(value.getUTF8Value());
 }
 
 std::string fontKey(const PDFFontUsage& usage)

@@ -1,58 +1,10 @@
 #include "checking/pdf/PDFResourceWalk.h"
 
+#include "base/UnicodeText.h"
+
 namespace pallowmere::PDFResourceWalk {
 
 namespace {
-
-constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
-
-bool isContinuation(unsigned char byte)
-{
-    return byte >= 0x80 && byte <= 0xBF;
-}
-
-// The length of the well-formed sequence starting at i, or of its maximal ill-formed prefix (as a
-// negative number, at least -1), following the Unicode recommendation for U+FFFD substitution.
-int sequenceLength(std::string_view bytes, std::size_t i)
-{
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-        return 1;
-    }
-    int length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) {
-            low = 0xA0;
-        } else if (lead == 0xED) {
-            high = 0x9F;
-        }
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) {
-            low = 0x90;
-        } else if (lead == 0xF4) {
-            high = 0x8F;
-        }
-    } else {
-        return -1;
-    }
-    for (int k = 1; k < length; ++k) {
-        if (i + static_cast<std::size_t>(k) >= bytes.size()) {
-            return -k;
-        }
-        const auto byte = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-        const bool fits = k == 1 ? (byte >= low && byte <= high) : isContinuation(byte);
-        if (!fits) {
-            return -k;
-        }
-    }
-    return length;
-}
 
 // Whether the stop check asks to stop; an empty check never does.
 bool stopped(const PDFStopCheck& isCancelled)
@@ -83,7 +35,8 @@ void visitFontEntry(const std::string& key, QPDFObjectHandle font, int pageNumbe
         return;
     }
     PDFFontUsage usage;
-    usage.baseFont = nameText(font.getKey("/BaseFont")).value_or(validUTF8(std::string_view(key).substr(1)));
+    usage.baseFont =
+        nameText(font.getKey("/BaseFont")).value_or(UnicodeText::repaired(std::string_view(key).substr(1)));
     usage.firstPage = pageNumber;
     auto descriptor = dictionary(font, "/FontDescriptor");
     if (descriptor.isNull()) {
@@ -190,31 +143,13 @@ struct ImageWalk
 
 } // namespace
 
-std::string validUTF8(std::string_view bytes)
-{
-    std::string text;
-    text.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const int length = sequenceLength(bytes, i);
-        if (length > 0) {
-            text.append(bytes.substr(i, static_cast<std::size_t>(length)));
-            i += static_cast<std::size_t>(length);
-        } else {
-            text.append(replacementCharacter);
-            i += static_cast<std::size_t>(-length);
-        }
-    }
-    return text;
-}
-
 std::optional<std::string> nameText(QPDFObjectHandle object)
 {
     if (!object.isName()) {
         return std::nullopt;
     }
     const std::string name = object.getName();
-    return validUTF8(std::string_view(name).substr(name.empty() ? 0 : 1));
+    return UnicodeText::repaired(std::string_view(name).substr(name.empty() ? 0 : 1));
 }
 
 QPDFObjectHandle dictionary(QPDFObjectHandle in, const std::string& key)

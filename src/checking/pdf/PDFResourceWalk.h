@@ -21,9 +21,6 @@ inline constexpr int maxFormDepth = 7;
 /// The page dictionary and at most 15 ancestors are searched for /Resources.
 inline constexpr int maxResourceLookups = 16;
 
-/// Bytes as UTF-8 text, with each maximal ill-formed subsequence replaced by U+FFFD.
-std::string validUTF8(std::string_view bytes);
-
 /// A name object's text without its leading slash, as valid UTF-8; none when not a name.
 std::optional<std::string> nameText(QPDFObjectHandle object);
 
