@@ -160,6 +160,9 @@ TEST(RuleThresholdDraft, StartsFromTheRuleThresholdsAsText)
     EXPECT_EQ(metadata.requireFields, "Title, Author");
     EXPECT_EQ(metadata.forbidFields, "");
     EXPECT_EQ(metadata.maxLength, "120") << "other rules' fields keep their start values";
+    // Every name is joined, an empty one too, so the text shows the list as it is stored.
+    EXPECT_EQ(RuleThresholdDraft(MetadataParams{{"", "Title"}, {"Author", ""}}).requireFields, ", Title");
+    EXPECT_EQ(RuleThresholdDraft(MetadataParams{{"", "Title"}, {"Author", ""}}).forbidFields, "Author, ");
 
     RuleThresholdDraft pages(PagesParams{std::nullopt, 10});
     EXPECT_EQ(pages.minPages, "");
