@@ -58,11 +58,11 @@ Spec validated(const JSONValue& document, bool userProvided)
 
 } // namespace
 
-SpecLibrary::SpecLibrary(std::unique_ptr<SpecCustomizationStoring> store)
+SpecLibrary::SpecLibrary(std::unique_ptr<SpecCustomizationStore> store)
     : SpecLibrary(SpecLoader::loadBuiltInSpecs(), std::move(store))
 {}
 
-SpecLibrary::SpecLibrary(std::vector<Spec> builtInSpecs, std::unique_ptr<SpecCustomizationStoring> store)
+SpecLibrary::SpecLibrary(std::vector<Spec> builtInSpecs, std::unique_ptr<SpecCustomizationStore> store)
     : specs_(std::move(builtInSpecs))
     , store_(std::move(store))
 {

@@ -20,7 +20,7 @@ using spectest::withValue;
 using testing::TemporaryFolder;
 
 // Keeps the documents in memory; tests look at what was saved through the shared state.
-class MemoryStore final : public SpecCustomizationStoring
+class MemoryStore final : public SpecCustomizationStore
 {
 public:
     struct State
