@@ -668,7 +668,7 @@ Spec loadBuiltIn(std::string_view name)
 {
     const std::optional<std::string> bytes = BuiltInSpecs::resource(name);
     if (!bytes) {
-        failInvalid("", "Built-in spec " + std::string(name) + ".json is missing from the app bundle.");
+        failInvalid("", "Built-in spec " + std::string(name) + ".json is missing from this build.");
     }
     return parse(*bytes);
 }
