@@ -24,12 +24,12 @@ inline constexpr std::string_view saveDialogTitle = "Save Receipt";
 inline constexpr std::string_view saveDialogPrompt = "Save";
 inline constexpr std::string_view pdfMimeType = "application/pdf";
 
-// Writes the receipt and returns its path. Throws ReceiptSaveCancelled when the user cancels the
-// dialog (nothing is written, the settings stay as they are) and std::system_error when writing
-// into the chosen folder fails (the remembered folder is not changed).
-std::filesystem::path save(std::span<const std::uint8_t> bytes,
-                           std::chrono::system_clock::time_point generatedAt, ReceiptSettingsStore& settings,
-                           SaveLocationChooser& chooser);
+// Writes the receipt and returns its path; none when the user cancels the dialog (nothing is
+// written, the settings stay as they are). Throws std::system_error when writing into the chosen
+// folder fails (the remembered folder is not changed).
+std::optional<std::filesystem::path> save(std::span<const std::uint8_t> bytes,
+                                          std::chrono::system_clock::time_point generatedAt,
+                                          ReceiptSettingsStore& settings, SaveLocationChooser& chooser);
 
 // "pallowmere-receipt-yyyyMMdd-HHmm.pdf" in local time.
 std::string defaultFileName(std::chrono::system_clock::time_point time);
@@ -42,12 +42,11 @@ std::optional<std::filesystem::path> writeToRememberedFolder(std::span<const std
 
 // The first path in the folder at which nothing exists: the name itself, then base-2.ext,
 // base-3.ext and so on, the extension being the text after the name's last dot.
-std::filesystem::path uniqueURL(const std::filesystem::path& folder, const std::string& fileName);
+std::filesystem::path uniquePath(const std::filesystem::path& folder, const std::string& fileName);
 
-// Writes the bytes into a new file at the first free name of the folder. The file is written
-// completely under a hidden temporary name and then renamed without replacing, so the receipt's
-// name never shows a partial file and a file appearing meanwhile is never replaced; a failed write
-// leaves nothing behind. Throws std::system_error.
+// Writes the bytes into a new file at the first free name of the folder (as uniquePath counts),
+// never replacing anything, through Files::writeNewFile: the receipt's name never shows a partial
+// file, and a failed write leaves nothing behind. Throws std::system_error.
 std::filesystem::path writeNewFile(std::span<const std::uint8_t> bytes, const std::filesystem::path& folder,
                                    const std::string& fileName);
 

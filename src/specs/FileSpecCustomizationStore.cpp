@@ -1,17 +1,15 @@
 #include "specs/FileSpecCustomizationStore.h"
 
+#include "base/Files.h"
 #include "base/NumberText.h"
 #include "specs/SpecCustomizationStoreError.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -19,7 +17,6 @@ namespace pallowmere {
 namespace {
 
 constexpr std::string_view unexpectedFormat = "The saved override file has an unexpected format.";
-constexpr std::size_t readChunkBytes = 64 * 1024;
 
 std::string systemMessage(int error)
 {
@@ -38,71 +35,51 @@ std::string describeFailure(std::string_view action, const std::filesystem::path
     return text;
 }
 
-class FileDescriptor
+// The failure of a read as the detail of readFailed.
+std::string describeReadFailure(const Files::FileError& error, std::size_t maxBytes)
 {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd)
-    {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+    const int code = error.code().value();
+    switch (error.step()) {
+    case Files::FileError::Step::open:
+        return describeFailure("Could not open", error.path(), code);
+    case Files::FileError::Step::examine:
+        return describeFailure("Could not examine", error.path(), code);
+    case Files::FileError::Step::notRegularFile:
+        return error.path().string() + " is not a regular file.";
+    case Files::FileError::Step::tooLarge:
+        return "The file is larger than " + NumberText::integer(static_cast<std::int64_t>(maxBytes)) +
+               " bytes.";
+    default:
+        return describeFailure("Could not read", error.path(), code);
     }
-    int get() const { return fd_; }
-    // Closes now so that a failing close (delayed write errors) can be reported.
-    int close()
-    {
-        int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
+}
 
-private:
-    int fd_;
-};
-
-// The whole file, or readFailed. Reads at most maxBytes + 1 bytes, so a huge or endless file is refused
-// without filling memory.
-std::string readFileCapped(const std::filesystem::path& path, std::size_t maxBytes)
+// The failure of a write as the detail of writeFailed.
+std::string describeWriteFailure(const Files::FileError& error, const std::filesystem::path& folder)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0) {
-        throw SpecCustomizationStoreError::readFailed(describeFailure("Could not open", path, errno));
+    const int code = error.code().value();
+    switch (error.step()) {
+    case Files::FileError::Step::create:
+        return describeFailure("Could not create a file in", folder, code);
+    case Files::FileError::Step::replace:
+        return describeFailure("Could not replace", error.path(), code);
+    default:
+        return describeFailure("Could not write", error.path(), code);
     }
-    struct stat info
-    {};
-    if (::fstat(file.get(), &info) != 0) {
-        throw SpecCustomizationStoreError::readFailed(describeFailure("Could not examine", path, errno));
+}
+
+// {"schemaVersion": 1, "specs": [...]} indented like the pretty-printed writer would, but with each
+// document in its compact form. The compact form is the canonical text, which every document has,
+// whatever its kind.
+std::string fileBytes(const std::vector<JSONValue>& documents)
+{
+    std::string bytes = "{\n  \"schemaVersion\": 1,\n  \"specs\": [";
+    for (std::size_t index = 0; index < documents.size(); ++index) {
+        bytes += index == 0 ? "\n    " : ",\n    ";
+        bytes += documents[index].canonicalString();
     }
-    if (!S_ISREG(info.st_mode)) {
-        throw SpecCustomizationStoreError::readFailed(path.string() + " is not a regular file.");
-    }
-    std::string bytes;
-    for (;;) {
-        std::size_t start = bytes.size();
-        bytes.resize(start + readChunkBytes);
-        ssize_t count = ::read(file.get(), bytes.data() + start, readChunkBytes);
-        if (count < 0) {
-            if (errno == EINTR) {
-                bytes.resize(start);
-                continue;
-            }
-            throw SpecCustomizationStoreError::readFailed(describeFailure("Could not read", path, errno));
-        }
-        bytes.resize(start + static_cast<std::size_t>(count));
-        if (bytes.size() > maxBytes) {
-            throw SpecCustomizationStoreError::readFailed(
-                "The file is larger than " + NumberText::integer(static_cast<std::int64_t>(maxBytes)) +
-                " bytes.");
-        }
-        if (count == 0) {
-            return bytes;
-        }
-    }
+    bytes += documents.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    return bytes;
 }
 
 bool pathExists(const std::filesystem::path& path)
@@ -135,73 +112,6 @@ std::filesystem::path unreadableFileDestinationFor(const std::filesystem::path& 
     return candidate;
 }
 
-// Renames without ever replacing an existing file. Returns 0 or an errno value.
-int renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return errno;
-    }
-    // The file system cannot refuse a replacement itself.
-    if (pathExists(to)) {
-        return EEXIST;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path)
-{
-    while (!bytes.empty()) {
-        ssize_t count = ::write(fd, bytes.data(), bytes.size());
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw SpecCustomizationStoreError::writeFailed(describeFailure("Could not write", path, errno));
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-}
-
-// Writes the bytes to a new temporary file in the folder and flushes them to the disk. Returns its path.
-std::filesystem::path writeTemporaryFile(const std::filesystem::path& folder, std::string_view bytes)
-{
-    std::string pattern =
-        (folder / ("." + std::string(FileSpecCustomizationStore::fileName) + ".XXXXXX")).string();
-    FileDescriptor file(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (file.get() < 0) {
-        throw SpecCustomizationStoreError::writeFailed(
-            describeFailure("Could not create a file in", folder, errno));
-    }
-    std::filesystem::path temporary(pattern);
-    try {
-        writeAll(file.get(), bytes, temporary);
-        if (::fsync(file.get()) != 0) {
-            throw SpecCustomizationStoreError::writeFailed(
-                describeFailure("Could not write", temporary, errno));
-        }
-        if (file.close() != 0) {
-            throw SpecCustomizationStoreError::writeFailed(
-                describeFailure("Could not write", temporary, errno));
-        }
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    return temporary;
-}
-
-// Makes a completed rename durable; a failure here cannot undo the rename, so it is not reported.
-void syncFolder(const std::filesystem::path& folder)
-{
-    FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0) {
-        ::fsync(directory.get());
-    }
-}
-
 std::filesystem::path absoluteFolderFromEnvironment(const char* name)
 {
     const char* value = std::getenv(name);
@@ -216,14 +126,14 @@ std::filesystem::path absoluteFolderFromEnvironment(const char* name)
 } // namespace
 
 FileSpecCustomizationStore::FileSpecCustomizationStore()
-    : FileSpecCustomizationStore(defaultFileURL())
+    : FileSpecCustomizationStore(defaultFilePath())
 {}
 
-FileSpecCustomizationStore::FileSpecCustomizationStore(std::filesystem::path fileURL)
-    : fileURL_(std::move(fileURL))
+FileSpecCustomizationStore::FileSpecCustomizationStore(std::filesystem::path filePath)
+    : filePath_(std::move(filePath))
 {}
 
-std::filesystem::path FileSpecCustomizationStore::defaultFileURL()
+std::filesystem::path FileSpecCustomizationStore::defaultFilePath()
 {
     std::filesystem::path dataFolder = absoluteFolderFromEnvironment("XDG_DATA_HOME");
     if (dataFolder.empty()) {
@@ -245,13 +155,19 @@ std::filesystem::path FileSpecCustomizationStore::defaultFileURL()
 std::vector<JSONValue> FileSpecCustomizationStore::load()
 {
     unreadableFileDestination_.reset();
+    Files::removeTemporaryFilesOf(filePath_);
     struct stat info
     {};
-    if (::stat(fileURL_.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    if (::stat(filePath_.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
         return {};
     }
     try {
-        std::string bytes = readFileCapped(fileURL_, maxFileBytes);
+        std::string bytes;
+        try {
+            bytes = Files::readCapped(filePath_, Files::ReadLimits{.maxBytes = maxFileBytes});
+        } catch (const Files::FileError& error) {
+            throw SpecCustomizationStoreError::readFailed(describeReadFailure(error, maxFileBytes));
+        }
         JSONValue file;
         try {
             file = JSONValue::parse(bytes, JSONParseOptions{.allowScalarTop = false, .maxDepth = 512});
@@ -264,12 +180,12 @@ std::vector<JSONValue> FileSpecCustomizationStore::load()
         }
         return *specs->arrayValue();
     } catch (const SpecCustomizationStoreError& error) {
-        unreadableFileDestination_ = unreadableFileDestinationFor(fileURL_);
+        unreadableFileDestination_ = unreadableFileDestinationFor(filePath_);
         throw SpecCustomizationStoreError::readFailed(error.detail(), unreadableFileDestination_->string());
     } catch (const std::exception& error) {
         // Any other failure (such as running out of memory while converting) leaves the file just as
         // unread, so it is kept aside the same way.
-        unreadableFileDestination_ = unreadableFileDestinationFor(fileURL_);
+        unreadableFileDestination_ = unreadableFileDestinationFor(filePath_);
         throw SpecCustomizationStoreError::readFailed(error.what(), unreadableFileDestination_->string());
     }
 }
@@ -278,17 +194,12 @@ void FileSpecCustomizationStore::save(const std::vector<JSONValue>& documents)
 {
     std::string bytes;
     try {
-        JSONValue file = JSONValue::object({
-            {"schemaVersion", JSONValue::number(std::int64_t{1})},
-            {"specs", JSONValue::array(documents)},
-        });
-        bytes = file.jsonData(true);
-        bytes += '\n';
+        bytes = fileBytes(documents);
     } catch (const std::exception& error) {
         throw SpecCustomizationStoreError::writeFailed(error.what());
     }
 
-    std::filesystem::path folder = fileURL_.parent_path();
+    std::filesystem::path folder = filePath_.parent_path();
     if (folder.empty()) {
         folder = ".";
     }
@@ -299,18 +210,12 @@ void FileSpecCustomizationStore::save(const std::vector<JSONValue>& documents)
                                                        ": " + folderError.message() + ".");
     }
 
-    std::filesystem::path temporary = writeTemporaryFile(folder, bytes);
     try {
-        moveUnreadableFileAside();
-        if (::rename(temporary.c_str(), fileURL_.c_str()) != 0) {
-            throw SpecCustomizationStoreError::writeFailed(
-                describeFailure("Could not replace", fileURL_, errno));
-        }
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
+        Files::writeAtomically(filePath_, std::as_bytes(std::span(bytes)),
+                               [this] { moveUnreadableFileAside(); });
+    } catch (const Files::FileError& error) {
+        throw SpecCustomizationStoreError::writeFailed(describeWriteFailure(error, folder));
     }
-    syncFolder(folder);
 }
 
 void FileSpecCustomizationStore::moveUnreadableFileAside()
@@ -318,16 +223,21 @@ void FileSpecCustomizationStore::moveUnreadableFileAside()
     if (!unreadableFileDestination_) {
         return;
     }
-    if (pathExists(fileURL_)) {
-        int error = renameWithoutReplacing(fileURL_, *unreadableFileDestination_);
-        if (error == EEXIST) {
-            unreadableFileDestination_ = unreadableFileDestinationFor(fileURL_);
-            error = renameWithoutReplacing(fileURL_, *unreadableFileDestination_);
-        }
-        if (error != 0) {
+    if (pathExists(filePath_)) {
+        try {
+            bool moved = Files::renameWithoutReplacing(filePath_, *unreadableFileDestination_);
+            if (!moved) {
+                unreadableFileDestination_ = unreadableFileDestinationFor(filePath_);
+                moved = Files::renameWithoutReplacing(filePath_, *unreadableFileDestination_);
+            }
+            if (!moved) {
+                throw Files::FileError(Files::FileError::Step::replace, *unreadableFileDestination_,
+                                       std::make_error_code(std::errc::file_exists));
+            }
+        } catch (const Files::FileError& error) {
             throw SpecCustomizationStoreError::writeFailed(
                 "The unreadable saved spec file could not be moved to " +
-                unreadableFileDestination_->string() + ": " + systemMessage(error) + ".");
+                unreadableFileDestination_->string() + ": " + error.code().message() + ".");
         }
     }
     unreadableFileDestination_.reset();

@@ -58,11 +58,11 @@ Spec validated(const JSONValue& document, bool userProvided)
 
 } // namespace
 
-SpecLibrary::SpecLibrary(std::unique_ptr<SpecCustomizationStoring> store)
+SpecLibrary::SpecLibrary(std::unique_ptr<SpecCustomizationStore> store)
     : SpecLibrary(SpecLoader::loadBuiltInSpecs(), std::move(store))
 {}
 
-SpecLibrary::SpecLibrary(std::vector<Spec> builtInSpecs, std::unique_ptr<SpecCustomizationStoring> store)
+SpecLibrary::SpecLibrary(std::vector<Spec> builtInSpecs, std::unique_ptr<SpecCustomizationStore> store)
     : specs_(std::move(builtInSpecs))
     , store_(std::move(store))
 {
@@ -83,12 +83,12 @@ void SpecLibrary::loadSavedDocuments()
     try {
         saved = store_->load();
     } catch (const SpecCustomizationStoreError& error) {
-        std::string warning = error.what() + std::string(unreadableFileSuffix);
+        std::string warning = error.what();
         if (error.unreadableFileDestination()) {
             warning += " The unreadable file is kept and will be moved to " +
                        *error.unreadableFileDestination() + " before the next change is saved.";
         }
-        loadWarnings_.push_back(std::move(warning));
+        loadWarnings_.push_back(warning + std::string(unreadableFileSuffix));
         return;
     } catch (const std::exception& error) {
         loadWarnings_.push_back(error.what() + std::string(unreadableFileSuffix));

@@ -4,7 +4,7 @@
 #include "specs/JSONValue.h"
 #include "specs/RuleParams.h"
 #include "specs/Spec.h"
-#include "specs/SpecCustomizationStoring.h"
+#include "specs/SpecCustomizationStore.h"
 #include "specs/SpecVocabulary.h"
 
 #include <map>
@@ -39,11 +39,11 @@ public:
     // Reads the built-in specs, then proceeds as the constructor below. Throws the spec reader's
     // SpecValidationError when a built-in spec cannot be read; the store is then never asked anything.
     explicit SpecLibrary(
-        std::unique_ptr<SpecCustomizationStoring> store = std::make_unique<FileSpecCustomizationStore>());
+        std::unique_ptr<SpecCustomizationStore> store = std::make_unique<FileSpecCustomizationStore>());
     // Never throws: every problem with the saved documents becomes one of loadWarnings(). Saved documents
     // that are skipped (unreadable, from a newer version, duplicate ids) are written back unchanged with
     // every later save, so nothing is lost.
-    SpecLibrary(std::vector<Spec> builtInSpecs, std::unique_ptr<SpecCustomizationStoring> store);
+    SpecLibrary(std::vector<Spec> builtInSpecs, std::unique_ptr<SpecCustomizationStore> store);
 
     SpecLibrary(const SpecLibrary&) = delete;
     SpecLibrary& operator=(const SpecLibrary&) = delete;
@@ -98,7 +98,7 @@ private:
     std::vector<Spec> specs_;
     std::vector<std::string> loadWarnings_;
     std::set<Key> builtInIDs_;
-    std::unique_ptr<SpecCustomizationStoring> store_;
+    std::unique_ptr<SpecCustomizationStore> store_;
     std::map<Key, JSONValue> originals_;
     std::map<Key, Spec> originalSpecs_;
     std::map<Key, JSONValue> documents_;

@@ -1,16 +1,12 @@
 #include "specs/SpecLoader.h"
 
+#include "base/Files.h"
+#include "base/NumberText.h"
 #include "specs/BuiltInSpecs.h"
 #include "specs/ContentHash.h"
 #include "specs/JSONValue.h"
-#include "base/NumberText.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -654,58 +650,16 @@ Spec parse(std::string_view bytes)
 
 Spec load(const std::filesystem::path& file)
 {
-    // The size the file system reports decides first: an oversized file is refused unread, even one
-    // that could not be opened.
-    struct stat pathStatus
-    {};
-    if (::stat(file.c_str(), &pathStatus) == 0 && S_ISREG(pathStatus.st_mode) &&
-        static_cast<std::uintmax_t>(pathStatus.st_size) > maxSpecBytes) {
-        failTooLarge();
-    }
-
-    // Non-blocking, so a FIFO without a writer cannot hang the open or the read.
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (descriptor < 0) {
-        failUnreadable();
-    }
-    struct Closer
-    {
-        int descriptor;
-        ~Closer() { ::close(descriptor); }
-    } closer{descriptor};
-
-    struct stat status
-    {};
-    if (::fstat(descriptor, &status) == 0) {
-        if (S_ISDIR(status.st_mode)) {
-            failUnreadable();
-        }
-        if (S_ISREG(status.st_mode) && static_cast<std::uintmax_t>(status.st_size) > maxSpecBytes) {
+    std::string bytes;
+    try {
+        bytes = Files::readCapped(file, Files::ReadLimits{.maxBytes = maxSpecBytes,
+                                                          .sizeDecidesBeforeOpen = true,
+                                                          .readsPipesAndDevices = true});
+    } catch (const Files::FileError& error) {
+        if (error.step() == Files::FileError::Step::tooLarge) {
             failTooLarge();
         }
-    }
-
-    // Whatever the reported size, read no more than one byte past the limit: a device, a pipe or a file
-    // that is still growing is cut off there.
-    constexpr std::size_t chunkBytes = 65536;
-    std::string bytes;
-    std::array<char, chunkBytes> chunk{};
-    while (bytes.size() <= maxSpecBytes) {
-        const std::size_t wanted = std::min(chunk.size(), maxSpecBytes + 1 - bytes.size());
-        const ssize_t count = ::read(descriptor, chunk.data(), wanted);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            failUnreadable();
-        }
-        if (count == 0) {
-            break;
-        }
-        bytes.append(chunk.data(), static_cast<std::size_t>(count));
-    }
-    if (bytes.size() > maxSpecBytes) {
-        failTooLarge();
+        failUnreadable();
     }
     return parse(bytes);
 }
@@ -714,7 +668,7 @@ Spec loadBuiltIn(std::string_view name)
 {
     const std::optional<std::string> bytes = BuiltInSpecs::resource(name);
     if (!bytes) {
-        failInvalid("", "Built-in spec " + std::string(name) + ".json is missing from the app bundle.");
+        failInvalid("", "Built-in spec " + std::string(name) + ".json is missing from this build.");
     }
     return parse(*bytes);
 }

@@ -1,7 +1,7 @@
 #include "receipts/ReceiptExporter.h"
 
 #include "ReceiptFixtures.h"
-#include "receipts/ReceiptSaveCancelled.h"
+#include "TemporaryFolder.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -10,7 +10,6 @@
 
 #include <fstream>
 #include <map>
-#include <random>
 
 namespace pallowmere {
 namespace {
@@ -57,18 +56,7 @@ std::string readFile(const fs::path& path)
 class ReceiptExporterTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        testing::useTimeZone("UTC");
-        std::random_device random;
-        root = fs::temp_directory_path() / ("pallowmere-receipts-" + std::to_string(random()));
-        fs::create_directories(root);
-    }
-    void TearDown() override
-    {
-        std::error_code error;
-        fs::remove_all(root, error);
-    }
+    void SetUp() override { testing::useTimeZone("UTC"); }
 
     fs::path folder(const std::string& name)
     {
@@ -78,7 +66,8 @@ protected:
 
     std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-    fs::path root;
+    testing::TemporaryFolder temporary;
+    const fs::path& root = temporary.path();
     MapSettings settings;
     ScriptedChooser chooser;
     const std::string defaultName = "pallowmere-receipt-20250314-0905.pdf";
@@ -92,7 +81,7 @@ TEST_F(ReceiptExporterTest, FirstReceiptAsksAndRemembersTheFolder)
     const auto written = ReceiptExporter::save(bytes("first"), testing::sampleTime(), settings, chooser);
 
     EXPECT_EQ(written, chosen / defaultName);
-    EXPECT_EQ(readFile(written), "first");
+    EXPECT_EQ(readFile(written.value()), "first");
     ASSERT_EQ(chooser.requests.size(), 1U);
     EXPECT_EQ(chooser.requests[0],
               (SaveLocationRequest{"Save Receipt", "Save", defaultName, "application/pdf", true}));
@@ -112,9 +101,9 @@ TEST_F(ReceiptExporterTest, LaterReceiptsGoToTheRememberedFolderUnderNumberedNam
     EXPECT_EQ(first, remembered / defaultName);
     EXPECT_EQ(second, remembered / "pallowmere-receipt-20250314-0905-2.pdf");
     EXPECT_EQ(third, remembered / "pallowmere-receipt-20250314-0905-3.pdf");
-    EXPECT_EQ(readFile(first), "1");
-    EXPECT_EQ(readFile(second), "2");
-    EXPECT_EQ(readFile(third), "3");
+    EXPECT_EQ(readFile(first.value()), "1");
+    EXPECT_EQ(readFile(second.value()), "2");
+    EXPECT_EQ(readFile(third.value()), "3");
     EXPECT_EQ(settings.value("ReceiptOutputBookmark"), remembered.string());
 }
 
@@ -140,7 +129,7 @@ TEST_F(ReceiptExporterTest, ChosenNameNeverReplacesAnExistingFile)
 
         EXPECT_EQ(written, chosen / item.expected);
         EXPECT_EQ(readFile(chosen / item.typed), "existing");
-        EXPECT_EQ(readFile(written), "new");
+        EXPECT_EQ(readFile(written.value()), "new");
     }
 }
 
@@ -170,7 +159,7 @@ TEST_F(ReceiptExporterTest, UnreachableRememberedFolderIsForgottenAndTheUserAske
         const auto written = ReceiptExporter::save(bytes("x"), testing::sampleTime(), settings, chooser);
 
         EXPECT_EQ(chooser.requests.size(), 1U);
-        EXPECT_EQ(written.parent_path(), chosen);
+        EXPECT_EQ(written.value().parent_path(), chosen);
         EXPECT_EQ(settings.value("ReceiptOutputBookmark"), chosen.string());
     }
 }
@@ -181,8 +170,7 @@ TEST_F(ReceiptExporterTest, RememberedFolderThatRefusesTheWriteIsForgotten)
     settings.setValue("ReceiptOutputBookmark", "/proc");
     chooser.answer = std::nullopt;
 
-    EXPECT_THROW(ReceiptExporter::save(bytes("x"), testing::sampleTime(), settings, chooser),
-                 ReceiptSaveCancelled);
+    EXPECT_EQ(ReceiptExporter::save(bytes("x"), testing::sampleTime(), settings, chooser), std::nullopt);
     EXPECT_FALSE(settings.value("ReceiptOutputBookmark"));
     EXPECT_EQ(chooser.requests.size(), 1U);
 }
@@ -190,8 +178,7 @@ TEST_F(ReceiptExporterTest, RememberedFolderThatRefusesTheWriteIsForgotten)
 TEST_F(ReceiptExporterTest, CancellingWritesNothingAndKeepsTheSettings)
 {
     chooser.answer = std::nullopt;
-    EXPECT_THROW(ReceiptExporter::save(bytes("x"), testing::sampleTime(), settings, chooser),
-                 ReceiptSaveCancelled);
+    EXPECT_EQ(ReceiptExporter::save(bytes("x"), testing::sampleTime(), settings, chooser), std::nullopt);
     EXPECT_TRUE(settings.values.empty());
     EXPECT_TRUE(fs::is_empty(root));
 }
@@ -231,27 +218,27 @@ TEST_F(ReceiptExporterTest, ReceiptAppearsUnderItsNameOnlyWhenComplete)
     for (ssize_t offset = 0; offset < length;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
         offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        if (event->len == 0 || written.filename() != event->name) {
+        if (event->len == 0 || written.value().filename() != event->name) {
             continue;
         }
         EXPECT_EQ(event->mask & (IN_MODIFY | IN_CLOSE_WRITE), 0U) << std::hex << event->mask;
         arrived = true;
     }
     EXPECT_TRUE(arrived);
-    EXPECT_EQ(readFile(written), "complete receipt");
+    EXPECT_EQ(readFile(written.value()), "complete receipt");
     EXPECT_EQ(readFile(remembered / defaultName), "earlier");
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(remembered), fs::directory_iterator()), 2);
 }
 
-TEST_F(ReceiptExporterTest, UniqueURLSkipsEveryTakenName)
+TEST_F(ReceiptExporterTest, UniquePathSkipsEveryTakenName)
 {
     const auto target = folder("target");
-    EXPECT_EQ(ReceiptExporter::uniqueURL(target, "r.pdf"), target / "r.pdf");
+    EXPECT_EQ(ReceiptExporter::uniquePath(target, "r.pdf"), target / "r.pdf");
     std::ofstream(target / "r.pdf") << "1";
     std::ofstream(target / "r-2.pdf") << "2";
-    EXPECT_EQ(ReceiptExporter::uniqueURL(target, "r.pdf"), target / "r-3.pdf");
-    EXPECT_EQ(ReceiptExporter::uniqueURL(target, "r-2.pdf"), target / "r-2-2.pdf");
+    EXPECT_EQ(ReceiptExporter::uniquePath(target, "r.pdf"), target / "r-3.pdf");
+    EXPECT_EQ(ReceiptExporter::uniquePath(target, "r-2.pdf"), target / "r-2-2.pdf");
 }
 
 TEST_F(ReceiptExporterTest, StoreFailureAfterSavingIsIgnored)
@@ -268,7 +255,7 @@ TEST_F(ReceiptExporterTest, StoreFailureAfterSavingIsIgnored)
     const auto written = ReceiptExporter::save(bytes("x"), testing::sampleTime(), failing, chooser);
 
     EXPECT_EQ(written, chosen / "r.pdf");
-    EXPECT_EQ(readFile(written), "x");
+    EXPECT_EQ(readFile(written.value()), "x");
 }
 
 } // namespace

@@ -54,7 +54,7 @@ TEST(BuiltInSpecs, AMissingOrBrokenResourceStopsTheLoading)
         } catch (const SpecValidationError& error) {
             EXPECT_EQ(error.code, SpecErrorCode::importFieldInvalid);
             EXPECT_EQ(error.fieldPath, "");
-            EXPECT_EQ(error.message, "Built-in spec baseline-generic.json is missing from the app bundle.");
+            EXPECT_EQ(error.message, "Built-in spec baseline-generic.json is missing from this build.");
         }
         EXPECT_EQ(asked, (std::vector<std::string>{"us-cacd-efiling", "baseline-generic"}));
     }

@@ -2,16 +2,19 @@
 
 #include "TemporaryFolder.h"
 #include "specs/SpecCustomizationStoreError.h"
+#include "specs/SpecLoader.h"
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <array>
 #include <csignal>
-#include <thread>
+#include <string_view>
 
 namespace pallowmere {
 namespace {
@@ -33,6 +36,30 @@ std::vector<std::filesystem::path> folderEntries(const std::filesystem::path& fo
         entries.push_back(entry.path());
     }
     return entries;
+}
+
+// Blocks until the watch reports creations; how many of them were the store's temporary files.
+std::size_t temporaryFilesCreated(int watch)
+{
+    alignas(inotify_event) std::array<char, 16 * 1024> buffer{};
+    const ssize_t length = ::read(watch, buffer.data(), buffer.size());
+    std::size_t created = 0;
+    for (ssize_t offset = 0; offset < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
+        offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->len > 0 && std::string_view(event->name).starts_with(".spec-overrides.json.")) {
+            ++created;
+        }
+    }
+    return created;
+}
+
+void drainEvents(int watch)
+{
+    pollfd pending{watch, POLLIN, 0};
+    while (::poll(&pending, 1, 0) > 0) {
+        temporaryFilesCreated(watch);
+    }
 }
 
 SpecCustomizationStoreError loadError(FileSpecCustomizationStore& store)
@@ -71,11 +98,65 @@ TEST_F(FileSpecCustomizationStoreTest, SaveCreatesTheFolderAndLoadReturnsTheDocu
     EXPECT_EQ(store.load(), documents);
     std::string text = readWholeFile(file);
     EXPECT_LT(text.find("\"schemaVersion\""), text.find("\"specs\""));
-    EXPECT_NE(text.find("\n  "), std::string::npos) << "pretty-printed";
+    EXPECT_NE(text.find("\n  "), std::string::npos) << "indented";
 
     store.save({document("c")});
     EXPECT_EQ(FileSpecCustomizationStore(file).load(), std::vector<JSONValue>{document("c")});
     EXPECT_EQ(folderEntries(folder), std::vector<std::filesystem::path>{file}) << "no temporary files left";
+}
+
+// Indentation grows with the depth, so indented nested documents could outgrow the store's own read cap.
+TEST_F(FileSpecCustomizationStoreTest, DeeplyNestedDocumentsAreStoredCompactly)
+{
+    const int depth = SpecLoader::maxNestingLevels - 2;
+    const std::string nested = std::string(depth, '[') + std::string(depth, ']');
+    std::string input = R"({"id":"deep","nested":[)";
+    for (int index = 0; index < 1000; ++index) {
+        input += (index == 0 ? "" : ",") + nested;
+    }
+    input += "]}";
+    ASSERT_LE(SpecLoader::maxNestingDepth(input), SpecLoader::maxNestingLevels);
+    const JSONValue deep = JSONValue::parse(input);
+
+    FileSpecCustomizationStore store(file);
+    store.save({deep});
+
+    EXPECT_LT(std::filesystem::file_size(file), 2 * input.size());
+    EXPECT_EQ(store.load(), std::vector<JSONValue>{deep});
+}
+
+// Temporary files of saves killed before their rename; a load clears them and nothing else.
+TEST_F(FileSpecCustomizationStoreTest, LoadRemovesTheTemporaryFilesOfInterruptedSaves)
+{
+    std::filesystem::create_directories(folder / "sub");
+    const std::vector<std::string> leftovers{".spec-overrides.json.Ab12Cd", ".spec-overrides.json.000000"};
+    const std::vector<std::string> others{".spec-overrides.json.Ab12C",
+                                          ".spec-overrides.json.Ab12Cd.bak",
+                                          ".spec-overrides.json.Ab-2Cd",
+                                          "spec-overrides.json.Ab12Cd",
+                                          ".other.json.Ab12Cd",
+                                          "spec-overrides.json.unreadable-1",
+                                          "sub/.spec-overrides.json.Ab12Cd"};
+    for (const std::string& name : leftovers) {
+        writeWholeFile(folder / name, "partial");
+    }
+    for (const std::string& name : others) {
+        writeWholeFile(folder / name, "kept");
+    }
+
+    EXPECT_TRUE(FileSpecCustomizationStore(file).load().empty()) << "a first save cut short left no file";
+    for (const std::string& name : leftovers) {
+        EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+    }
+    for (const std::string& name : others) {
+        EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+    }
+
+    FileSpecCustomizationStore store(file);
+    store.save({document("a")});
+    writeWholeFile(folder / leftovers[0], "partial");
+    EXPECT_EQ(store.load(), std::vector<JSONValue>{document("a")});
+    EXPECT_FALSE(std::filesystem::exists(folder / leftovers[0]));
 }
 
 TEST_F(FileSpecCustomizationStoreTest, EmptyListIsSavedAsAnEmptyArray)
@@ -223,31 +304,53 @@ TEST_F(FileSpecCustomizationStoreTest, FailedWriteLeavesTheOldFileUnchanged)
     EXPECT_EQ(folderEntries(folder), std::vector<std::filesystem::path>{file}) << "no temporary files left";
 }
 
-// A process killed in the middle of saving never leaves a truncated or empty file behind.
+// A process killed in the middle of saving never leaves a truncated or empty file behind. Each kill
+// follows the creation of a save's temporary file; when the file is still there after the kill, the
+// kill cut a save short before its rename, and at least one round must have done so.
 TEST_F(FileSpecCustomizationStoreTest, KilledWhileSavingLeavesACompleteFile)
 {
     const std::vector<JSONValue> small{document("small")};
     const std::vector<JSONValue> large(200, document(std::string(2000, 'L')));
     FileSpecCustomizationStore(file).save(small);
 
-    for (int round = 0; round < 5; ++round) {
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+    int interrupted = 0;
+    for (int round = 0; round < 200 && interrupted < 6; ++round) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            FileSpecCustomizationStore store(file);
-            for (;;) {
-                store.save(large);
-                store.save(small);
+            try {
+                FileSpecCustomizationStore store(file);
+                for (;;) {
+                    store.save(large);
+                    store.save(small);
+                }
+            } catch (...) {
+                ::_exit(1);
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 15 * round));
+        // Kill at the first, second or third save of the child, so both contents are cut short.
+        for (int created = 0; created <= round % 3;) {
+            created += static_cast<int>(temporaryFilesCreated(watch));
+        }
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child's save failed";
 
+        if (folderEntries(folder).size() > 1) {
+            ++interrupted;
+        }
         std::vector<JSONValue> loaded = FileSpecCustomizationStore(file).load();
         EXPECT_TRUE(loaded == small || loaded == large) << "round " << round;
+        EXPECT_EQ(folderEntries(folder), std::vector<std::filesystem::path>{file})
+            << "loading clears the temporary file";
+        drainEvents(watch);
     }
+    ::close(watch);
+    EXPECT_GT(interrupted, 0) << "no kill landed inside a save";
 }
 
 TEST(FileSpecCustomizationStoreDefault, FollowsXDGDataHomeThenHomeThenTheTemporaryFolder)
@@ -268,15 +371,15 @@ TEST(FileSpecCustomizationStoreDefault, FollowsXDGDataHomeThenHomeThenTheTempora
 
     ::setenv("XDG_DATA_HOME", "/data/home", 1);
     ::setenv("HOME", "/home/someone", 1);
-    EXPECT_EQ(FileSpecCustomizationStore::defaultFileURL(), "/data/home/Pallowmere/spec-overrides.json");
+    EXPECT_EQ(FileSpecCustomizationStore::defaultFilePath(), "/data/home/Pallowmere/spec-overrides.json");
     ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
-    EXPECT_EQ(FileSpecCustomizationStore::defaultFileURL(),
+    EXPECT_EQ(FileSpecCustomizationStore::defaultFilePath(),
               "/home/someone/.local/share/Pallowmere/spec-overrides.json");
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("HOME");
-    EXPECT_EQ(FileSpecCustomizationStore::defaultFileURL(),
+    EXPECT_EQ(FileSpecCustomizationStore::defaultFilePath(),
               std::filesystem::temp_directory_path() / "Pallowmere" / "spec-overrides.json");
-    EXPECT_EQ(FileSpecCustomizationStore().fileURL(), FileSpecCustomizationStore::defaultFileURL());
+    EXPECT_EQ(FileSpecCustomizationStore().filePath(), FileSpecCustomizationStore::defaultFilePath());
 
     restore("XDG_DATA_HOME", xdg);
     restore("HOME", home);

@@ -20,7 +20,7 @@ using spectest::withValue;
 using testing::TemporaryFolder;
 
 // Keeps the documents in memory; tests look at what was saved through the shared state.
-class MemoryStore final : public SpecCustomizationStoring
+class MemoryStore final : public SpecCustomizationStore
 {
 public:
     struct State
@@ -496,7 +496,7 @@ TEST_F(SpecLibraryFileTest, UnreadableFileIsKeptAsideAndNothingIsLost)
     ASSERT_EQ(specs.loadWarnings().size(), 1u);
     const std::string& warning = specs.loadWarnings()[0];
     EXPECT_EQ(warning.rfind("Saved spec overrides could not be read. ", 0), 0u) << warning;
-    EXPECT_NE(warning.find(" Built-in specs are shown for this launch."), std::string::npos);
+    EXPECT_TRUE(warning.ends_with(". Built-in specs are shown for this launch.")) << warning;
     EXPECT_EQ(specs.specs().size(), 2u);
 
     std::filesystem::path aside;
@@ -514,7 +514,10 @@ TEST_F(SpecLibraryFileTest, UnreadableFileIsKeptAsideAndNothingIsLost)
         }
     }
     ASSERT_FALSE(aside.empty());
-    EXPECT_NE(warning.find(aside.string()), std::string::npos) << "the warning says where the file went";
+    EXPECT_TRUE(
+        warning.ends_with(" The unreadable file is kept and will be moved to " + aside.string() +
+                          " before the next change is saved. Built-in specs are shown for this launch."))
+        << warning;
     EXPECT_EQ(testing::readWholeFile(aside), damaged);
     EXPECT_EQ(idsOf(FileSpecCustomizationStore(file).load()), std::vector<std::string>{"baseline-generic"});
 }

@@ -1,6 +1,7 @@
 #include "specs/SpecLoader.h"
 
 #include "SpecTestDocuments.h"
+#include "TemporaryFolder.h"
 #include "specs/ContentHash.h"
 
 #include <fcntl.h>
@@ -10,9 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -24,6 +23,7 @@ namespace {
 using spectest::bytesOf;
 using spectest::minimalSpecDocument;
 using spectest::minimalSpecText;
+using testing::TemporaryFolder;
 
 constexpr SpecErrorCode invalid = SpecErrorCode::importFieldInvalid;
 
@@ -473,39 +473,6 @@ TEST(SpecLoader, FileNameWithoutAllowedCharsReadsAsUnicode)
     EXPECT_EQ(std::get<FileNameParams>(defaulted.rules[9].params).allowedChars, AllowedChars::unicode);
 }
 
-// A fresh folder, removed with its contents at the end of the test.
-class ScratchFolder
-{
-public:
-    ScratchFolder()
-    {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "pallowmere-specloader-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-    std::filesystem::path write(const std::string& name, const std::string& bytes) const
-    {
-        const std::filesystem::path file = path_ / name;
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file;
-    }
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 std::optional<SpecValidationError> loadErrorOf(const std::filesystem::path& file)
 {
     try {
@@ -518,8 +485,7 @@ std::optional<SpecValidationError> loadErrorOf(const std::filesystem::path& file
 
 TEST(SpecLoaderFiles, ReadsAFileThroughTheSameChecks)
 {
-    const ScratchFolder folder;
-    ASSERT_FALSE(folder.path().empty());
+    const TemporaryFolder folder;
     EXPECT_EQ(SpecLoader::load(folder.write("spec.json", minimalSpecText())),
               SpecLoader::parse(minimalSpecText()));
     EXPECT_EQ(loadErrorOf(folder.write("broken.json", "{"))->message, "The file is not valid JSON.");
@@ -531,8 +497,7 @@ TEST(SpecLoaderFiles, ReadsAFileThroughTheSameChecks)
 
 TEST(SpecLoaderFiles, RefusesWhatCannotBeReadOrIsTooLarge)
 {
-    const ScratchFolder folder;
-    ASSERT_FALSE(folder.path().empty());
+    const TemporaryFolder folder;
     struct Case
     {
         std::filesystem::path file;
@@ -605,8 +570,7 @@ private:
 
 TEST(SpecLoaderFiles, AKnownSizeAboveTheLimitDecidesBeforeTheFileIsOpened)
 {
-    const ScratchFolder folder;
-    ASSERT_FALSE(folder.path().empty());
+    const TemporaryFolder folder;
     struct Case
     {
         std::filesystem::path file;

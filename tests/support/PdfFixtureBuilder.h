@@ -20,6 +20,8 @@
 // Keep the PdfFixtureFile alive while the document is used: page text is read from the file lazily.
 // A truncated file is builder.build().substr(0, n); a file that is not a PDF is any other text.
 
+#include "TemporaryFolder.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -597,12 +599,7 @@ class PdfFixtureFile
 public:
     explicit PdfFixtureFile(const std::string& bytes, const std::string& name = "fixture.pdf")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pallowmere-fixture-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        folder_ = pattern;
-        path_ = folder_ / name;
+        path_ = folder_.path() / name;
         std::ofstream out(path_, std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out) {
@@ -610,19 +607,10 @@ public:
         }
     }
 
-    ~PdfFixtureFile()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
-    PdfFixtureFile(const PdfFixtureFile&) = delete;
-    PdfFixtureFile& operator=(const PdfFixtureFile&) = delete;
-
     const std::filesystem::path& path() const { return path_; }
 
 private:
-    std::filesystem::path folder_;
+    TemporaryFolder folder_;
     std::filesystem::path path_;
 };
 

@@ -8,10 +8,10 @@ namespace pallowmere {
 
 // Where the spec library keeps the user's spec documents between launches. The store knows nothing of
 // specs: it returns the documents exactly as stored and writes back whatever list it is given.
-class SpecCustomizationStoring
+class SpecCustomizationStore
 {
 public:
-    virtual ~SpecCustomizationStoring() = default;
+    virtual ~SpecCustomizationStore() = default;
 
     // The stored documents in stored order; empty when nothing was ever saved. Throws
     // SpecCustomizationStoreError (readFailed).
@@ -22,9 +22,9 @@ public:
     virtual void save(const std::vector<JSONValue>& documents) = 0;
 
 protected:
-    SpecCustomizationStoring() = default;
-    SpecCustomizationStoring(const SpecCustomizationStoring&) = default;
-    SpecCustomizationStoring& operator=(const SpecCustomizationStoring&) = default;
+    SpecCustomizationStore() = default;
+    SpecCustomizationStore(const SpecCustomizationStore&) = default;
+    SpecCustomizationStore& operator=(const SpecCustomizationStore&) = default;
 };
 
 } // namespace pallowmere

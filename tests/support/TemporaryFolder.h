@@ -32,6 +32,14 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
+    // A file of the folder holding the bytes; its path.
+    std::filesystem::path write(const std::string& name, const std::string& bytes) const
+    {
+        const std::filesystem::path file = path_ / name;
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    }
+
 private:
     std::filesystem::path path_;
 };
