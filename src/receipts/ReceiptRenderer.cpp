@@ -3,7 +3,7 @@
 #include "base/NumberText.h"
 #include "base/TextJoin.h"
 #include "receipts/FileNameParts.h"
-#include "receipts/PdfReceiptCanvas.h"
+#include "receipts/PDFReceiptCanvas.h"
 #include "receipts/ReceiptDateFormat.h"
 #include "receipts/ReceiptText.h"
 
@@ -461,7 +461,7 @@ std::vector<std::uint8_t> render(const BatchResult& batch, const Spec& spec, con
                                  std::chrono::system_clock::time_point generatedAt,
                                  const std::string& appVersion, const std::string& osVersion)
 {
-    PdfReceiptCanvas canvas(pageWidth, pageHeight);
+    PDFReceiptCanvas canvas(pageWidth, pageHeight);
     drawReceipt(ReceiptSnapshot{batch, spec, receiptNumber, generatedAt, appVersion, osVersion}, canvas);
     return canvas.finish();
 }

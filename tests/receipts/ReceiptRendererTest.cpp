@@ -1,7 +1,8 @@
+#include "receipts/ReceiptRenderer.h"
+
 #include "ReceiptFixtures.h"
 #include "RecordingCanvas.h"
-#include "receipts/PdfReceiptCanvas.h"
-#include "receipts/ReceiptRenderer.h"
+#include "receipts/PDFReceiptCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ const std::string dot = " \u00B7 ";
 const std::string ellipsis = "\u2026";
 
 // Lays a receipt out with the real fonts' widths and records it.
-class ReceiptLayoutTest : public ::testing::Test
+class ReceiptRendererTest : public ::testing::Test
 {
 protected:
     void SetUp() override { testing::useTimeZone("UTC"); }
@@ -52,10 +53,10 @@ protected:
         return cells;
     }
 
-    std::unique_ptr<PdfReceiptCanvas> fonts = std::make_unique<PdfReceiptCanvas>(612, 792);
+    std::unique_ptr<PDFReceiptCanvas> fonts = std::make_unique<PDFReceiptCanvas>(612, 792);
 };
 
-TEST_F(ReceiptLayoutTest, HeaderSitsAtItsPositions)
+TEST_F(ReceiptRendererTest, HeaderSitsAtItsPositions)
 {
     const auto canvas = draw(testing::sampleBatch(2, 0));
 
@@ -93,7 +94,7 @@ TEST_F(ReceiptLayoutTest, HeaderSitsAtItsPositions)
     EXPECT_EQ(name->font, ReceiptFont::bold);
 }
 
-TEST_F(ReceiptLayoutTest, SourceAddressIsLinkedOverItsLines)
+TEST_F(ReceiptRendererTest, SourceAddressIsLinkedOverItsLines)
 {
     const auto canvas = draw(testing::sampleBatch(1, 0));
     const auto url = canvas.find("https://www.cacd.uscourts.gov/e-filing");
@@ -108,7 +109,7 @@ TEST_F(ReceiptLayoutTest, SourceAddressIsLinkedOverItsLines)
     EXPECT_AT(canvas.find("SOURCE SUMMARY")->top(), url->top() + 8 + 5);
 }
 
-TEST_F(ReceiptLayoutTest, OnlyOfficialDocumentsShowDocumentSectionAndAddress)
+TEST_F(ReceiptRendererTest, OnlyOfficialDocumentsShowDocumentSectionAndAddress)
 {
     auto spec = testing::sampleSpec();
     spec.source.verifiedBy = SourceVerification::operatorReview;
@@ -120,7 +121,7 @@ TEST_F(ReceiptLayoutTest, OnlyOfficialDocumentsShowDocumentSectionAndAddress)
     EXPECT_TRUE(canvas.links.empty());
 }
 
-TEST_F(ReceiptLayoutTest, SourceSummaryCountsEnabledRulesByOrigin)
+TEST_F(ReceiptRendererTest, SourceSummaryCountsEnabledRulesByOrigin)
 {
     auto spec = testing::sampleSpec();
     for (auto& rule : spec.rules) {
@@ -146,7 +147,7 @@ TEST_F(ReceiptLayoutTest, SourceSummaryCountsEnabledRulesByOrigin)
     EXPECT_AT(edited.find("INPUT")->top(), codes->top() + 10 + 5);
 }
 
-TEST_F(ReceiptLayoutTest, InputTotalsAndPageReadFailures)
+TEST_F(ReceiptRendererTest, InputTotalsAndPageReadFailures)
 {
     auto batch = testing::sampleBatch(3, 1);
     batch.files[0].byteSize = 999'999;
@@ -175,7 +176,7 @@ TEST_F(ReceiptLayoutTest, InputTotalsAndPageReadFailures)
     EXPECT_AT(canvas.find("CONCLUSIONS")->top(), failures->top() + 9);
 }
 
-TEST_F(ReceiptLayoutTest, RuleCountsFillTwoColumnsOfSix)
+TEST_F(ReceiptRendererTest, RuleCountsFillTwoColumnsOfSix)
 {
     auto batch = testing::sampleBatch(4, 2);
     batch.files[2].outcomes = {testing::outcome(RuleID::pageGeometry, RuleStatus::warning),
@@ -201,7 +202,7 @@ TEST_F(ReceiptLayoutTest, RuleCountsFillTwoColumnsOfSix)
     EXPECT_TRUE(canvas.find("SKIP"));
 }
 
-TEST_F(ReceiptLayoutTest, FileTableListsAndCapsRows)
+TEST_F(ReceiptRendererTest, FileTableListsAndCapsRows)
 {
     struct Case
     {
@@ -253,7 +254,7 @@ TEST_F(ReceiptLayoutTest, FileTableListsAndCapsRows)
     }
 }
 
-TEST_F(ReceiptLayoutTest, FileCellsAreShortenedToTheirColumns)
+TEST_F(ReceiptRendererTest, FileCellsAreShortenedToTheirColumns)
 {
     auto batch = testing::sampleBatch(3, 1);
     batch.files[0].outcomes = {testing::outcome(RuleID::fileSize, RuleStatus::fail),
@@ -294,7 +295,7 @@ TEST_F(ReceiptLayoutTest, FileCellsAreShortenedToTheirColumns)
     EXPECT_AT(caption->x + width("PAGES", ReceiptFont::regular, 6.5), 36 + 152);
 }
 
-TEST_F(ReceiptLayoutTest, FullestPageStaysOnThePage)
+TEST_F(ReceiptRendererTest, FullestPageStaysOnThePage)
 {
     auto spec = testing::sampleSpec();
     const std::string words =

@@ -1,4 +1,4 @@
-#include "receipts/PdfReceiptCanvas.h"
+#include "receipts/PDFReceiptCanvas.h"
 
 #include "base/NumberText.h"
 #include "base/UnicodeText.h"
@@ -232,7 +232,7 @@ cairo_status_t appendToBuffer(void* closure, const unsigned char* data, unsigned
 
 } // namespace
 
-struct PdfReceiptCanvas::State
+struct PDFReceiptCanvas::State
 {
     double pageHeight = 0;
     const FontSet* fonts = nullptr;
@@ -260,7 +260,7 @@ struct PdfReceiptCanvas::State
     }
 };
 
-PdfReceiptCanvas::PdfReceiptCanvas(double pageWidth, double pageHeight)
+PDFReceiptCanvas::PDFReceiptCanvas(double pageWidth, double pageHeight)
     : state(std::make_unique<State>())
 {
     state->pageHeight = pageHeight;
@@ -288,9 +288,9 @@ PdfReceiptCanvas::PdfReceiptCanvas(double pageWidth, double pageHeight)
     cairo_tag_begin(state->cairo, documentTag, nullptr);
 }
 
-PdfReceiptCanvas::~PdfReceiptCanvas() = default;
+PDFReceiptCanvas::~PDFReceiptCanvas() = default;
 
-double PdfReceiptCanvas::width(std::string_view text, ReceiptFont font, double size)
+double PDFReceiptCanvas::width(std::string_view text, ReceiptFont font, double size)
 {
     if (text.empty() || !state->cairo) {
         return 0;
@@ -304,7 +304,7 @@ double PdfReceiptCanvas::width(std::string_view text, ReceiptFont font, double s
     return total;
 }
 
-void PdfReceiptCanvas::text(std::string_view text, ReceiptFont font, double size, double grey, double x,
+void PDFReceiptCanvas::text(std::string_view text, ReceiptFont font, double size, double grey, double x,
                             double baselineY)
 {
     if (text.empty() || !state->cairo) {
@@ -323,7 +323,7 @@ void PdfReceiptCanvas::text(std::string_view text, ReceiptFont font, double size
     cairo_restore(cairo);
 }
 
-void PdfReceiptCanvas::line(double x0, double y0, double x1, double y1, double grey, double lineWidth)
+void PDFReceiptCanvas::line(double x0, double y0, double x1, double y1, double grey, double lineWidth)
 {
     if (!state->cairo) {
         return;
@@ -338,7 +338,7 @@ void PdfReceiptCanvas::line(double x0, double y0, double x1, double y1, double g
     cairo_restore(cairo);
 }
 
-void PdfReceiptCanvas::link(std::string_view uri, const ReceiptRect& rect)
+void PDFReceiptCanvas::link(std::string_view uri, const ReceiptRect& rect)
 {
     if (!state->cairo) {
         return;
@@ -353,7 +353,7 @@ void PdfReceiptCanvas::link(std::string_view uri, const ReceiptRect& rect)
     cairo_tag_end(state->cairo, CAIRO_TAG_LINK);
 }
 
-std::vector<std::uint8_t> PdfReceiptCanvas::finish()
+std::vector<std::uint8_t> PDFReceiptCanvas::finish()
 {
     if (!state->cairo) {
         throw ReceiptRenderError();

@@ -127,7 +127,7 @@ std::vector<std::uint8_t> renderReceipt(const BatchResult& batch, const Spec& sp
                                    "Debian GNU/Linux 12 (bookworm)");
 }
 
-TEST(ReceiptPdfTest, FullReceiptIsOneEmbeddedLetterPageWithItsTextsAndOneLink)
+TEST(PDFReceiptCanvasTest, FullReceiptIsOneEmbeddedLetterPageWithItsTextsAndOneLink)
 {
     testing::useTimeZone("America/Los_Angeles");
     const auto pdf = renderReceipt(fullBatch(), fullSpec());
@@ -184,7 +184,7 @@ TEST(ReceiptPdfTest, FullReceiptIsOneEmbeddedLetterPageWithItsTextsAndOneLink)
     EXPECT_TRUE(read.allFontsEmbedded);
 }
 
-TEST(ReceiptPdfTest, CharactersNimbusSansLacksStayVisible)
+TEST(PDFReceiptCanvasTest, CharactersNimbusSansLacksStayVisible)
 {
     auto batch = testing::sampleBatch(1, 1);
     batch.files[0].fileName = cjkName;
@@ -199,7 +199,7 @@ TEST(ReceiptPdfTest, CharactersNimbusSansLacksStayVisible)
     EXPECT_TRUE(read.allFontsEmbedded);
 }
 
-TEST(ReceiptPdfTest, ControlCharactersAndBrokenBytesInNamesStayVisible)
+TEST(PDFReceiptCanvasTest, ControlCharactersAndBrokenBytesInNamesStayVisible)
 {
     auto batch = testing::sampleBatch(2, 2);
     batch.files[0].fileName = "brief\nfinal\x01v2.pdf";
@@ -210,7 +210,7 @@ TEST(ReceiptPdfTest, ControlCharactersAndBrokenBytesInNamesStayVisible)
     EXPECT_NE(read.text.find("bad\uFFFDbyte.pdf"), std::string::npos);
 }
 
-TEST(ReceiptPdfTest, OnlyHttpAddressesBecomeLinks)
+TEST(PDFReceiptCanvasTest, OnlyHttpAddressesBecomeLinks)
 {
     struct Case
     {
@@ -249,7 +249,7 @@ void collectFonts(QPDFObjectHandle font, std::vector<QPDFObjectHandle>& fonts)
     }
 }
 
-TEST(ReceiptPdfTest, StructureHasLetterMediaBoxLinkRectangleAndFontFiles)
+TEST(PDFReceiptCanvasTest, StructureHasLetterMediaBoxLinkRectangleAndFontFiles)
 {
     const auto pdf = renderReceipt(testing::sampleBatch(3, 1), testing::sampleSpec());
     QPDF document;

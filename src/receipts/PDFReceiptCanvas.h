@@ -12,15 +12,15 @@ namespace pallowmere {
 // metric twins of Helvetica and Helvetica-Bold) loaded from their font files, so widths are the
 // same on every machine; characters those fonts lack come from fallback font files when they are
 // installed, and otherwise show as a visible replacement character. Fonts are embedded as subsets.
-class PdfReceiptCanvas final : public ReceiptCanvas
+class PDFReceiptCanvas final : public ReceiptCanvas
 {
 public:
     // Throws ReceiptRenderError when the fonts cannot be loaded or the PDF surface cannot be made.
-    PdfReceiptCanvas(double pageWidth, double pageHeight);
-    ~PdfReceiptCanvas() override;
+    PDFReceiptCanvas(double pageWidth, double pageHeight);
+    ~PDFReceiptCanvas() override;
 
-    PdfReceiptCanvas(const PdfReceiptCanvas&) = delete;
-    PdfReceiptCanvas& operator=(const PdfReceiptCanvas&) = delete;
+    PDFReceiptCanvas(const PDFReceiptCanvas&) = delete;
+    PDFReceiptCanvas& operator=(const PDFReceiptCanvas&) = delete;
 
     double width(std::string_view text, ReceiptFont font, double size) override;
     void text(std::string_view text, ReceiptFont font, double size, double grey, double x,
