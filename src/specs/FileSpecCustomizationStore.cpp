@@ -282,7 +282,7 @@ void FileSpecCustomizationStore::save(const std::vector<JSONValue>& documents)
             {"schemaVersion", JSONValue::number(std::int64_t{1})},
             {"specs", JSONValue::array(documents)},
         });
-        bytes = file.jsonData(true);
+        bytes = file.toJSON(JSONValue::Layout::pretty);
         bytes += '\n';
     } catch (const std::exception& error) {
         throw SpecCustomizationStoreError::writeFailed(error.what());

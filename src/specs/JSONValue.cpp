@@ -8,10 +8,15 @@
 
 namespace pallowmere {
 
-JSONParseError::JSONParseError(Reason reason, std::size_t offset, const std::string& message)
+JSONParseError::JSONParseError(Code code, std::size_t offset, const std::string& message)
     : std::runtime_error(message)
-    , reason_(reason)
+    , code_(code)
     , offset_(offset)
+{}
+
+JSONWriteError::JSONWriteError(Code code)
+    : std::runtime_error("Only an object or an array can be written as a JSON document.")
+    , code_(code)
 {}
 
 JSONValue::JSONValue()

@@ -36,9 +36,10 @@ void appendIndent(std::string& out, int level)
     out.append(static_cast<std::size_t>(level) * 2, ' ');
 }
 
-// pretty == false gives the canonical text, which is also valid compact JSON with sorted keys.
-void appendValue(std::string& out, const JSONValue& value, bool pretty, int level)
+// The compact layout is the canonical text, which is also valid JSON with sorted keys.
+void appendValue(std::string& out, const JSONValue& value, JSONValue::Layout layout, int level)
 {
+    const bool pretty = layout == JSONValue::Layout::pretty;
     switch (value.kind()) {
     case JSONValue::Kind::object: {
         const JSONValue::Object& members = *value.objectValue();
@@ -55,7 +56,7 @@ void appendValue(std::string& out, const JSONValue& value, bool pretty, int leve
             }
             appendQuoted(out, key);
             out += pretty ? ": " : ":";
-            appendValue(out, member, pretty, level + 1);
+            appendValue(out, member, layout, level + 1);
         }
         if (pretty && !members.empty()) {
             appendIndent(out, level);
@@ -75,7 +76,7 @@ void appendValue(std::string& out, const JSONValue& value, bool pretty, int leve
             if (pretty) {
                 appendIndent(out, level + 1);
             }
-            appendValue(out, element, pretty, level + 1);
+            appendValue(out, element, layout, level + 1);
         }
         if (pretty && !elements.empty()) {
             appendIndent(out, level);
@@ -111,17 +112,17 @@ std::string JSONValue::canonicalQuoted(std::string_view text)
 std::string JSONValue::canonicalString() const
 {
     std::string out;
-    appendValue(out, *this, false, 0);
+    appendValue(out, *this, Layout::compact, 0);
     return out;
 }
 
-std::string JSONValue::jsonData(bool prettyPrinted) const
+std::string JSONValue::toJSON(Layout layout) const
 {
     if (!isObject() && !isArray()) {
-        throw JSONWriteError("Only an object or an array can be written as a JSON document.");
+        throw JSONWriteError(JSONWriteError::Code::scalarTop);
     }
     std::string out;
-    appendValue(out, *this, prettyPrinted, 0);
+    appendValue(out, *this, layout, 0);
     return out;
 }
 

@@ -116,7 +116,8 @@ constexpr std::string_view userModifiedKey = "userModified";
 
 } // namespace
 
-JSONValue applying(const RuleParams& params, bool userModified, RuleID ruleID, const JSONValue& document)
+JSONValue withRuleParams(const JSONValue& document, RuleID ruleID, const RuleParams& params,
+                         UserModified userModified)
 {
     JSONValue::Object parameters = parameterMembers(params);
     JSONValue current = ruleObject(document, ruleID);
@@ -129,12 +130,13 @@ JSONValue applying(const RuleParams& params, bool userModified, RuleID ruleID, c
                 merged.insert_or_assign(key, std::move(value));
             }
         }
-        merged.insert_or_assign(std::string(userModifiedKey), JSONValue::boolean(userModified));
+        merged.insert_or_assign(std::string(userModifiedKey),
+                                JSONValue::boolean(userModified == UserModified::yes));
         entry = JSONValue::object(std::move(merged));
     } else {
         entry = JSONValue::object(std::move(parameters));
     }
-    return replacingRule(ruleID, entry, document);
+    return withRule(document, ruleID, entry);
 }
 
 JSONValue ruleObject(const JSONValue& document, RuleID ruleID)
@@ -148,15 +150,15 @@ JSONValue ruleObject(const JSONValue& document, RuleID ruleID)
     return JSONValue::object({});
 }
 
-JSONValue replacingRule(RuleID ruleID, const JSONValue& entry, const JSONValue& document)
+JSONValue withRule(const JSONValue& document, RuleID ruleID, const JSONValue& entry)
 {
     const JSONValue::Object* members = document.objectValue();
     if (members == nullptr) {
-        throw SpecDocumentError(SpecDocumentError::Kind::notAnObject);
+        throw SpecDocumentError(SpecDocumentError::Code::notAnObject);
     }
     const JSONValue* rules = document.value(rulesKey);
     if (rules == nullptr || !rules->isObject()) {
-        throw SpecDocumentError(SpecDocumentError::Kind::missingRules);
+        throw SpecDocumentError(SpecDocumentError::Code::missingRules);
     }
     JSONValue::Object newRules = *rules->objectValue();
     newRules.insert_or_assign(std::string(rawValue(ruleID)), entry);
@@ -165,11 +167,11 @@ JSONValue replacingRule(RuleID ruleID, const JSONValue& entry, const JSONValue& 
     return JSONValue::object(std::move(newDocument));
 }
 
-JSONValue replacingID(std::string_view id, const JSONValue& document)
+JSONValue withID(const JSONValue& document, std::string_view id)
 {
     std::optional<JSONValue> changed = document.settingString(id, "id");
     if (!changed) {
-        throw SpecDocumentError(SpecDocumentError::Kind::notAnObject);
+        throw SpecDocumentError(SpecDocumentError::Code::notAnObject);
     }
     return *changed;
 }

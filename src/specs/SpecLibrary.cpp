@@ -52,7 +52,7 @@ JSONValue withoutUserMarker(const JSONValue& document)
 // The spec the reader makes of the document's compact bytes, with all of its checks.
 Spec validated(const JSONValue& document, bool userProvided)
 {
-    Spec spec = SpecLoader::parse(document.jsonData(false));
+    Spec spec = SpecLoader::parse(document.toJSON(JSONValue::Layout::compact));
     return userProvided ? spec.markedUserProvided() : spec;
 }
 
@@ -132,7 +132,8 @@ Spec SpecLibrary::updateThreshold(std::string_view specID, RuleID ruleID, const 
 {
     Spec& current = specForChange(specID);
     Key key = keyOf(current.id);
-    JSONValue document = SpecDocumentEditor::applying(params, true, ruleID, current.raw);
+    JSONValue document = SpecDocumentEditor::withRuleParams(current.raw, ruleID, params,
+                                                            SpecDocumentEditor::UserModified::yes);
     Spec changed = validated(document, current.isUserProvided);
     persist(document, key);
     recordDocument(document, key);
@@ -149,8 +150,8 @@ Spec SpecLibrary::restoreRule(std::string_view specID, RuleID ruleID)
         throw SpecLibraryError::unknownSpec(std::string(specID));
     }
     const JSONValue& pristine = original->second;
-    JSONValue document = SpecDocumentEditor::replacingRule(
-        ruleID, SpecDocumentEditor::ruleObject(pristine, ruleID), current.raw);
+    JSONValue document =
+        SpecDocumentEditor::withRule(current.raw, ruleID, SpecDocumentEditor::ruleObject(pristine, ruleID));
 
     if (current.isUserProvided && isBuiltIn(key) && document.isObject()) {
         JSONValue unmarked = withoutUserMarker(document);
@@ -208,7 +209,7 @@ Spec SpecLibrary::importSpec(std::string_view data, DuplicatePolicy policy)
         copyID = imported.id + "-copy-" + NumberText::integer(static_cast<std::int64_t>(number));
     }
     Key copyKey = keyOf(copyID);
-    JSONValue copyDocument = SpecDocumentEditor::replacingID(copyID, document);
+    JSONValue copyDocument = SpecDocumentEditor::withID(document, copyID);
     if (isBuiltInName(copyKey)) {
         copyDocument = withUserMarker(copyDocument);
     }
@@ -227,7 +228,7 @@ std::string SpecLibrary::exportData(std::string_view specID) const
     if (spec == specs_.end()) {
         throw SpecLibraryError::unknownSpec(std::string(specID));
     }
-    return spec->raw.jsonData(true);
+    return spec->raw.toJSON(JSONValue::Layout::pretty);
 }
 
 std::vector<Spec>::iterator SpecLibrary::findSpec(const Key& key)

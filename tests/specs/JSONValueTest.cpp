@@ -165,9 +165,9 @@ TEST(JSONValue, JSONDataIsValidSortedJSONThatReadsBack)
 {
     const JSONValue value =
         parsed(R"({"z":{"k":[1,{"q":null}],"e":{}},"a":"t\u0001\"","m":[],"n":-0.25,"b":true})");
-    const std::string compact = value.jsonData(false);
+    const std::string compact = value.toJSON(JSONValue::Layout::compact);
     EXPECT_EQ(compact, value.canonicalString());
-    const std::string pretty = value.jsonData(true);
+    const std::string pretty = value.toJSON(JSONValue::Layout::pretty);
     EXPECT_EQ(pretty, "{\n"
                       "  \"a\": \"t\\u0001\\\"\",\n"
                       "  \"b\": true,\n"
@@ -185,14 +185,14 @@ TEST(JSONValue, JSONDataIsValidSortedJSONThatReadsBack)
                       "}");
     EXPECT_EQ(JSONValue::parse(pretty), value);
     EXPECT_EQ(JSONValue::parse(compact), value);
-    EXPECT_EQ(parsed("[1,2]").jsonData(true), "[\n  1,\n  2\n]");
+    EXPECT_EQ(parsed("[1,2]").toJSON(JSONValue::Layout::pretty), "[\n  1,\n  2\n]");
 }
 
 TEST(JSONValue, JSONDataRefusesAScalarTopLevel)
 {
     for (const JSONValue& value : {parsed("1"), parsed("\"s\""), parsed("true"), JSONValue()}) {
-        EXPECT_THROW((void)value.jsonData(false), JSONWriteError);
-        EXPECT_THROW((void)value.jsonData(true), JSONWriteError);
+        EXPECT_THROW((void)value.toJSON(JSONValue::Layout::compact), JSONWriteError);
+        EXPECT_THROW((void)value.toJSON(JSONValue::Layout::pretty), JSONWriteError);
     }
 }
 
@@ -263,7 +263,7 @@ TEST(JSONValue, WrittenFormsReadBackEqual)
         const std::string canonical = value.canonicalString();
         EXPECT_EQ(JSONValue::parse(canonical), value) << canonical;
         EXPECT_EQ(JSONValue::parse(canonical).canonicalString(), canonical);
-        EXPECT_EQ(JSONValue::parse(value.jsonData(true)).canonicalString(), canonical);
+        EXPECT_EQ(JSONValue::parse(value.toJSON(JSONValue::Layout::pretty)).canonicalString(), canonical);
     }
 }
 

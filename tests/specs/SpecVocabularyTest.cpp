@@ -106,7 +106,7 @@ TEST(SpecValidationErrorTexts, UserMessageAndDescriptionByCode)
     for (const Case& testCase : cases) {
         const SpecValidationError error(testCase.code, testCase.path, testCase.message);
         EXPECT_EQ(error.userMessage(), testCase.userMessage) << testCase.message;
-        EXPECT_EQ(error.errorDescription(), testCase.description) << testCase.message;
+        EXPECT_EQ(std::string(error.what()), testCase.description) << testCase.message;
     }
 }
 
