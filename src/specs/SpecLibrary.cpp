@@ -50,10 +50,9 @@ JSONValue withoutUserMarker(const JSONValue& document)
 }
 
 // The spec the reader makes of the document's compact bytes, with all of its checks.
-Spec validated(const JSONValue& document, bool userProvided)
+Spec validated(const JSONValue& document)
 {
-    Spec spec = SpecLoader::parse(document.toJSON(JSONValue::Layout::compact));
-    return userProvided ? spec.markedUserProvided() : spec;
+    return SpecLoader::parse(document.toJSON(JSONValue::Layout::compact));
 }
 
 } // namespace
@@ -98,7 +97,7 @@ void SpecLibrary::loadSavedDocuments()
     for (JSONValue& document : saved) {
         std::optional<Spec> spec;
         try {
-            spec = validated(document, false);
+            spec = validated(document);
         } catch (const std::exception&) {
             loadWarnings_.emplace_back(documentSkipped);
             skippedDocuments_.push_back(std::move(document));
@@ -134,7 +133,8 @@ Spec SpecLibrary::updateThreshold(std::string_view specID, RuleID ruleID, const 
     Key key = keyOf(current.id);
     JSONValue document = SpecDocumentEditor::withRuleParams(current.raw, ruleID, params,
                                                             SpecDocumentEditor::UserModified::yes);
-    Spec changed = validated(document, current.isUserProvided);
+    Spec changed = validated(document);
+    changed.isUserProvided = current.isUserProvided;
     persist(document, key);
     recordDocument(document, key);
     current = changed;
@@ -169,7 +169,8 @@ Spec SpecLibrary::restoreRule(std::string_view specID, RuleID ruleID)
     }
 
     // A user spec always keeps its document: it has no other copy.
-    Spec changed = validated(document, current.isUserProvided);
+    Spec changed = validated(document);
+    changed.isUserProvided = current.isUserProvided;
     persist(document, key);
     recordDocument(document, key);
     current = changed;
@@ -189,7 +190,7 @@ Spec SpecLibrary::importSpec(std::string_view data, DuplicatePolicy policy)
         if (replacesBuiltIn || isBuiltInName(key)) {
             document = withUserMarker(document);
         }
-        Spec spec = validated(document, true);
+        Spec spec = validated(document).markedUserProvided();
         persist(document, key);
         if (!replacesBuiltIn) {
             originals_.insert_or_assign(key, document);
@@ -213,7 +214,7 @@ Spec SpecLibrary::importSpec(std::string_view data, DuplicatePolicy policy)
     if (isBuiltInName(copyKey)) {
         copyDocument = withUserMarker(copyDocument);
     }
-    Spec spec = validated(copyDocument, true);
+    Spec spec = validated(copyDocument).markedUserProvided();
     persist(copyDocument, copyKey);
     originals_.insert_or_assign(copyKey, copyDocument);
     originalSpecs_.insert_or_assign(copyKey, spec);
