@@ -1,8 +1,8 @@
 // The rules that judge a file as a whole: file size, encryption, metadata, file name and page count.
 
+#include "base/NumberText.h"
 #include "checking/RuleEvaluations.h"
 #include "checking/UnicodeCharacters.h"
-#include "base/NumberText.h"
 
 #include <map>
 #include <string_view>
@@ -169,7 +169,7 @@ RuleOutcome fileName(const SpecRule& rule, const FileNameParams& params, const C
                 items.push_back(evidence(EvidenceKind::characterIndex, "name",
                                          "Character " + inQuotes(characters[index]) + " at index " +
                                              NumberText::integer(static_cast<std::int64_t>(index)) +
-                                             " is outside " + std::string(rawValue(params.allowedChars))));
+                                             " is outside " + std::string(textOf(params.allowedChars))));
                 break;
             }
         }

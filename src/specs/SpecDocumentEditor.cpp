@@ -63,12 +63,12 @@ JSONValue::Object parameterMembers(const RuleParams& params)
                 return JSONValue::Object{
                     {"allowed", JSONValue::array(std::move(allowed))},
                     {"tolerancePt", points(p.tolerancePt)},
-                    {"orientation", text(rawValue(p.orientation))},
+                    {"orientation", text(textOf(p.orientation))},
                 };
             },
             [](const EncryptionParams& p) {
                 return JSONValue::Object{
-                    {"policy", text(rawValue(p.policy))},
+                    {"policy", text(textOf(p.policy))},
                     {"requirePrint", JSONValue::boolean(p.requirePrint)},
                     {"requireCopy", JSONValue::boolean(p.requireCopy)},
                 };
@@ -80,7 +80,7 @@ JSONValue::Object parameterMembers(const RuleParams& params)
                 };
             },
             [](const PdfaParams& p) {
-                return JSONValue::Object{{"mode", text(rawValue(p.mode))}};
+                return JSONValue::Object{{"mode", text(textOf(p.mode))}};
             },
             [](const FontsParams& p) {
                 return JSONValue::Object{{"requireEmbedded", JSONValue::boolean(p.requireEmbedded)}};
@@ -101,7 +101,7 @@ JSONValue::Object parameterMembers(const RuleParams& params)
                 return JSONValue::Object{
                     {"maxLength", integer(p.maxLength)},
                     {"forbidSpaces", JSONValue::boolean(p.forbidSpaces)},
-                    {"allowedChars", text(rawValue(p.allowedChars))},
+                    {"allowedChars", text(textOf(p.allowedChars))},
                 };
             },
             [](const PagesParams& p) {
@@ -143,7 +143,7 @@ JSONValue ruleObject(const JSONValue& document, RuleID ruleID)
 {
     const JSONValue* rules = document.value(rulesKey);
     if (rules != nullptr && rules->isObject()) {
-        if (const JSONValue* entry = rules->value(rawValue(ruleID))) {
+        if (const JSONValue* entry = rules->value(textOf(ruleID))) {
             return *entry;
         }
     }
@@ -161,7 +161,7 @@ JSONValue withRule(const JSONValue& document, RuleID ruleID, const JSONValue& en
         throw SpecDocumentError(SpecDocumentError::Code::missingRules);
     }
     JSONValue::Object newRules = *rules->objectValue();
-    newRules.insert_or_assign(std::string(rawValue(ruleID)), entry);
+    newRules.insert_or_assign(std::string(textOf(ruleID)), entry);
     JSONValue::Object newDocument = *members;
     newDocument.insert_or_assign(std::string(rulesKey), JSONValue::object(std::move(newRules)));
     return JSONValue::object(std::move(newDocument));

@@ -1,9 +1,9 @@
 #include "specs/SpecLoader.h"
 
+#include "base/NumberText.h"
 #include "specs/BuiltInSpecs.h"
 #include "specs/ContentHash.h"
 #include "specs/JSONValue.h"
-#include "base/NumberText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -187,14 +187,14 @@ template <typename Enum>
 Enum decodeEnum(const JSONValue& value, const std::string& path, std::string_view typeName)
 {
     const std::string text = decodeString(value, path);
-    const std::optional<Enum> result = fromRawValue<Enum>(text);
+    const std::optional<Enum> result = valueOf<Enum>(text);
     if (!result) {
         std::string allowed;
         for (Enum candidate : allCases<Enum>()) {
             if (!allowed.empty()) {
                 allowed += ", ";
             }
-            allowed += rawValue(candidate);
+            allowed += textOf(candidate);
         }
         failInvalid(path, "The " + std::string(typeName) + " value \"" + text +
                               "\" is not one of: " + allowed + ".");
@@ -462,7 +462,7 @@ RuleParams validateParams(RuleID rule, const RuleDTO& dto, const std::string& pa
     }
     case RuleID::encryption: {
         const std::string& policy = required(dto.policy, path, "policy");
-        const std::optional<EncryptionPolicy> known = fromRawValue<EncryptionPolicy>(policy);
+        const std::optional<EncryptionPolicy> known = valueOf<EncryptionPolicy>(policy);
         if (!known) {
             fail(SpecErrorCode::importPolicyUnsupported, path + ".policy",
                  "Encryption policy " + policy + " is not supported.");
@@ -480,7 +480,7 @@ RuleParams validateParams(RuleID rule, const RuleDTO& dto, const std::string& pa
         return TextLayerParams{minChars, allowBlankPages};
     }
     case RuleID::pdfa: {
-        const std::optional<PdfaMode> mode = dto.mode ? fromRawValue<PdfaMode>(*dto.mode) : std::nullopt;
+        const std::optional<PdfaMode> mode = dto.mode ? valueOf<PdfaMode>(*dto.mode) : std::nullopt;
         if (!mode) {
             failInvalid(path + ".mode", "mode must be \"off\" or \"declared\".");
         }
@@ -506,7 +506,7 @@ RuleParams validateParams(RuleID rule, const RuleDTO& dto, const std::string& pa
         const bool forbidSpaces = required(dto.forbidSpaces, path, "forbidSpaces");
         AllowedChars allowedChars = AllowedChars::unicode;
         if (dto.allowedChars) {
-            const std::optional<AllowedChars> known = fromRawValue<AllowedChars>(*dto.allowedChars);
+            const std::optional<AllowedChars> known = valueOf<AllowedChars>(*dto.allowedChars);
             if (!known) {
                 failInvalid(path + ".allowedChars", "allowedChars must be one of: ascii, latin1, unicode.");
             }
@@ -531,7 +531,7 @@ RuleParams validateParams(RuleID rule, const RuleDTO& dto, const std::string& pa
 
 SpecRule validateRule(RuleID rule, const RuleDTO* dto)
 {
-    const std::string path = "rules." + std::string(rawValue(rule));
+    const std::string path = "rules." + std::string(textOf(rule));
     if (dto == nullptr) {
         failInvalid(path, "Rule row is missing.");
     }
@@ -631,7 +631,7 @@ Spec parse(std::string_view bytes)
     std::vector<SpecRule> rules;
     rules.reserve(allCases<RuleID>().size());
     for (RuleID rule : allCases<RuleID>()) {
-        const auto found = dto.rules.find(rawValue(rule));
+        const auto found = dto.rules.find(textOf(rule));
         rules.push_back(validateRule(rule, found == dto.rules.end() ? nullptr : &found->second));
     }
 

@@ -199,7 +199,7 @@ TEST(RuleThresholdDraft, UnchangedDraftGivesTheSameParameters)
     };
     for (const RuleParams& params : cases) {
         EXPECT_EQ(RuleThresholdDraft(params).params(ruleID(params), params), Result(params))
-            << rawValue(ruleID(params));
+            << textOf(ruleID(params));
     }
 }
 

@@ -81,7 +81,7 @@ TEST(SpecDocumentEditor, EveryParameterRecordWritesAllOfItsMembers)
         RuleID rule = ruleID(c.params);
         JSONValue::Object expected = *json(c.entry).objectValue();
         expected.emplace("userModified", JSONValue::boolean(true));
-        EXPECT_EQ(entryAfter(c.params, rule, empty), JSONValue::object(expected)) << rawValue(rule);
+        EXPECT_EQ(entryAfter(c.params, rule, empty), JSONValue::object(expected)) << textOf(rule);
     }
 }
 

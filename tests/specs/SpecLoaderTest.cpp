@@ -286,7 +286,7 @@ TEST(SpecLoader, RefusesEachFaultWithItsCodePathAndMessage)
     for (const Refusal& refusal : refusals) {
         const std::optional<SpecValidationError> error = errorOf(changed(refusal.changes));
         ASSERT_TRUE(error.has_value()) << describe(refusal.changes);
-        EXPECT_EQ(rawValue(error->code()), rawValue(refusal.code)) << describe(refusal.changes);
+        EXPECT_EQ(error->code(), refusal.code) << describe(refusal.changes);
         EXPECT_EQ(error->fieldPath(), refusal.path) << describe(refusal.changes);
         EXPECT_EQ(error->message(), refusal.message) << describe(refusal.changes);
     }
