@@ -304,46 +304,60 @@ private:
 
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+    // Moves past a run of digits; false when there is none.
+    bool skipDigits()
+    {
+        const std::size_t first = position_;
+        while (!atEnd() && isDigit(peek())) {
+            ++position_;
+        }
+        return position_ != first;
+    }
+
+    void skipIntegerPart()
+    {
+        if (!atEnd() && peek() == '0') {
+            ++position_;
+            if (!atEnd() && isDigit(peek())) {
+                fail(Code::syntax, "a number must not have leading zeros");
+            }
+        } else if (!skipDigits()) {
+            fail(Code::syntax, "a number needs digits");
+        }
+    }
+
+    void skipFraction()
+    {
+        if (!atEnd() && peek() == '.') {
+            ++position_;
+            if (!skipDigits()) {
+                fail(Code::syntax, "a number needs digits after its decimal point");
+            }
+        }
+    }
+
+    void skipExponent()
+    {
+        if (!atEnd() && (peek() == 'e' || peek() == 'E')) {
+            ++position_;
+            if (!atEnd() && (peek() == '+' || peek() == '-')) {
+                ++position_;
+            }
+            if (!skipDigits()) {
+                fail(Code::syntax, "a number needs digits in its exponent");
+            }
+        }
+    }
+
     JSONValue readNumber()
     {
         const std::size_t start = position_;
         if (peek() == '-') {
             ++position_;
         }
-        if (atEnd() || !isDigit(peek())) {
-            fail(Code::syntax, "a number needs digits");
-        }
-        if (peek() == '0') {
-            ++position_;
-            if (!atEnd() && isDigit(peek())) {
-                fail(Code::syntax, "a number must not have leading zeros");
-            }
-        } else {
-            while (!atEnd() && isDigit(peek())) {
-                ++position_;
-            }
-        }
-        if (!atEnd() && peek() == '.') {
-            ++position_;
-            if (atEnd() || !isDigit(peek())) {
-                fail(Code::syntax, "a number needs digits after its decimal point");
-            }
-            while (!atEnd() && isDigit(peek())) {
-                ++position_;
-            }
-        }
-        if (!atEnd() && (peek() == 'e' || peek() == 'E')) {
-            ++position_;
-            if (!atEnd() && (peek() == '+' || peek() == '-')) {
-                ++position_;
-            }
-            if (atEnd() || !isDigit(peek())) {
-                fail(Code::syntax, "a number needs digits in its exponent");
-            }
-            while (!atEnd() && isDigit(peek())) {
-                ++position_;
-            }
-        }
+        skipIntegerPart();
+        skipFraction();
+        skipExponent();
         const std::string_view token = bytes_.substr(start, position_ - start);
         std::optional<Decimal> value = Decimal::fromString(token);
         if (!value) {
