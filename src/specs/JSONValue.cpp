@@ -166,7 +166,7 @@ const JSONValue* JSONValue::value(std::string_view key) const
     return it == members->end() ? nullptr : &it->second;
 }
 
-std::optional<JSONValue> JSONValue::settingString(std::string_view text, std::string_view key) const
+std::optional<JSONValue> JSONValue::withString(std::string_view key, std::string_view text) const
 {
     const Object* members = objectValue();
     if (!members) {

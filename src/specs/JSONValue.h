@@ -128,7 +128,7 @@ public:
 
     // For an object: a copy whose member under key holds the string text (added when absent, replaced
     // when present). Nothing for any other kind.
-    std::optional<JSONValue> settingString(std::string_view text, std::string_view key) const;
+    std::optional<JSONValue> withString(std::string_view key, std::string_view text) const;
 
     // The canonical text: no white space, keys in UTF-8 byte order, only the escapes \\, \" and \u00xx.
     std::string canonicalString() const;

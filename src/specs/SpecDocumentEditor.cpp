@@ -169,7 +169,7 @@ JSONValue withRule(const JSONValue& document, RuleID ruleID, const JSONValue& en
 
 JSONValue withID(const JSONValue& document, std::string_view id)
 {
-    std::optional<JSONValue> changed = document.settingString(id, "id");
+    std::optional<JSONValue> changed = document.withString("id", id);
     if (!changed) {
         throw SpecDocumentError(SpecDocumentError::Code::notAnObject);
     }

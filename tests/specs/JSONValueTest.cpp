@@ -126,26 +126,26 @@ TEST(JSONValue, AccessorsYieldNothingForOtherKinds)
     EXPECT_EQ(JSONValue(), JSONValue::null());
 }
 
-TEST(JSONValue, SettingStringBuildsANewObject)
+TEST(JSONValue, WithStringBuildsANewObject)
 {
     const JSONValue original = parsed(R"({"id":"old","n":1})");
-    const auto replaced = original.settingString("new", "id");
+    const auto replaced = original.withString("id", "new");
     ASSERT_TRUE(replaced);
     EXPECT_EQ(replaced->canonicalString(), R"({"id":"new","n":1})");
     EXPECT_EQ(original.canonicalString(), R"({"id":"old","n":1})");
 
-    const auto added = original.settingString("x", "name");
+    const auto added = original.withString("name", "x");
     ASSERT_TRUE(added);
     EXPECT_EQ(added->canonicalString(), R"({"id":"old","n":1,"name":"x"})");
 
     // An equivalent spelling replaces the member instead of adding a second, equivalent key.
-    const auto equivalent = parsed(R"({"caf\u00e9":"a"})").settingString("b", "cafe\xCC\x81");
+    const auto equivalent = parsed(R"({"caf\u00e9":"a"})").withString("cafe\xCC\x81", "b");
     ASSERT_TRUE(equivalent);
     EXPECT_EQ(equivalent->objectValue()->size(), 1u);
     EXPECT_EQ(equivalent->canonicalString(), "{\"caf\xC3\xA9\":\"b\"}");
 
-    EXPECT_FALSE(parsed("[]").settingString("x", "id"));
-    EXPECT_FALSE(parsed("\"s\"").settingString("x", "id"));
+    EXPECT_FALSE(parsed("[]").withString("id", "x"));
+    EXPECT_FALSE(parsed("\"s\"").withString("id", "x"));
 }
 
 TEST(JSONValue, ConstructionRefusesInvalidUTF8AndEquivalentKeys)
@@ -200,7 +200,7 @@ TEST(JSONValue, CopiesAreIndependentValues)
 {
     const JSONValue original = parsed(R"({"id":"a"})");
     JSONValue copy = original;
-    copy = *copy.settingString("b", "id");
+    copy = *copy.withString("id", "b");
     EXPECT_EQ(*original.value("id")->stringValue(), "a");
     EXPECT_EQ(*copy.value("id")->stringValue(), "b");
 }
