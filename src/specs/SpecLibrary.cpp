@@ -223,7 +223,7 @@ Spec SpecLibrary::importSpec(std::string_view data, DuplicatePolicy policy)
     return spec;
 }
 
-std::string SpecLibrary::exportData(std::string_view specID) const
+std::string SpecLibrary::exportJSON(std::string_view specID) const
 {
     auto spec = findSpec(keyOf(specID));
     if (spec == specs_.end()) {

@@ -219,7 +219,7 @@ TEST_F(SpecLibraryTest, RejectedParametersAndUnknownSpecsChangeNothing)
         EXPECT_EQ(std::string(error.what()), "The spec \"nowhere\" is not available.");
     }
     EXPECT_THROW(specs.updateThreshold("nowhere", RuleID::pages, oneToTen), SpecLibraryError);
-    EXPECT_THROW(specs.exportData("nowhere"), SpecLibraryError);
+    EXPECT_THROW(specs.exportJSON("nowhere"), SpecLibraryError);
     EXPECT_EQ(state->saves, 0);
     EXPECT_EQ(specs.specs(), builtIns);
 }
@@ -350,7 +350,7 @@ TEST_F(SpecLibraryTest, OverwritingABuiltInSpecMarksItAndKeepsTheBuiltInOriginal
     EXPECT_EQ(specs.specs()[1], replacement) << "keeps the built-in spec's position";
     EXPECT_EQ(*replacement.raw.value("xPallowmereUserProvided"), JSONValue::boolean(true));
     EXPECT_EQ(state->saved, std::vector<JSONValue>{replacement.raw});
-    EXPECT_EQ(JSONValue::parse(specs.exportData("court-b")), replacement.raw);
+    EXPECT_EQ(JSONValue::parse(specs.exportJSON("court-b")), replacement.raw);
 
     // Restoring a rule copies it from the built-in document; while the name differs the marker stays.
     specs.updateThreshold("court-b", RuleID::pages, oneToTen);
@@ -392,9 +392,9 @@ TEST_F(SpecLibraryTest, OverwritingAUserSpecMakesTheImportItsNewOriginal)
 TEST_F(SpecLibraryTest, ExportGivesTheCurrentDocumentPrettyPrinted)
 {
     SpecLibrary specs = library();
-    EXPECT_EQ(specs.exportData("court-a"), builtIn(0).raw.toJSON(JSONValue::Layout::pretty));
+    EXPECT_EQ(specs.exportJSON("court-a"), builtIn(0).raw.toJSON(JSONValue::Layout::pretty));
     Spec changed = specs.updateThreshold("court-a", RuleID::fileSize, fiveMegabytes);
-    EXPECT_EQ(specs.exportData("court-a"), changed.raw.toJSON(JSONValue::Layout::pretty));
+    EXPECT_EQ(specs.exportJSON("court-a"), changed.raw.toJSON(JSONValue::Layout::pretty));
 }
 
 // Canonically equivalent spellings of an id are one id.
