@@ -188,11 +188,17 @@ TEST(JSONValue, JSONDataIsValidSortedJSONThatReadsBack)
     EXPECT_EQ(parsed("[1,2]").toJSON(JSONValue::Layout::pretty), "[\n  1,\n  2\n]");
 }
 
-TEST(JSONValue, JSONDataRefusesAScalarTopLevel)
+TEST(JSONValue, ToJSONRefusesAScalarTopLevel)
 {
     for (const JSONValue& value : {parsed("1"), parsed("\"s\""), parsed("true"), JSONValue()}) {
         EXPECT_THROW((void)value.toJSON(JSONValue::Layout::compact), JSONWriteError);
         EXPECT_THROW((void)value.toJSON(JSONValue::Layout::pretty), JSONWriteError);
+    }
+    try {
+        (void)JSONValue().toJSON(JSONValue::Layout::pretty);
+    } catch (const JSONWriteError& error) {
+        EXPECT_EQ(error.code(), JSONWriteError::Code::scalarTop);
+        EXPECT_STREQ(error.what(), "Only an object or an array can be written as a JSON document.");
     }
 }
 
