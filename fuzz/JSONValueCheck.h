@@ -28,8 +28,8 @@ inline void checkJSONText(std::string_view bytes)
     require(reread == value);
     require(reread.canonicalString() == canonical);
     if (value.isObject() || value.isArray()) {
-        require(JSONValue::parse(value.jsonData(false)) == value);
-        require(JSONValue::parse(value.jsonData(true)) == value);
+        require(JSONValue::parse(value.toJSON(JSONValue::Layout::compact)) == value);
+        require(JSONValue::parse(value.toJSON(JSONValue::Layout::pretty)) == value);
     }
 }
 

@@ -29,12 +29,12 @@ inline void checkSpecDocument(std::string_view bytes)
             require(spec.rules[index].severity.has_value() == isSupportedInThisVersion(spec.rules[index].id));
         }
         // The library re-reads the documents it writes: writing and reading again must change nothing.
-        require(SpecLoader::parse(spec.raw.jsonData(false)) == spec);
-        require(SpecLoader::parse(spec.raw.jsonData(true)) == spec);
+        require(SpecLoader::parse(spec.raw.toJSON(JSONValue::Layout::compact)) == spec);
+        require(SpecLoader::parse(spec.raw.toJSON(JSONValue::Layout::pretty)) == spec);
     } catch (const SpecValidationError& error) {
-        require(!error.message.empty());
-        if (error.code == SpecErrorCode::importTooLarge || error.code == SpecErrorCode::importTooDeep) {
-            require(error.fieldPath.empty());
+        require(!error.message().empty());
+        if (error.code() == SpecErrorCode::importTooLarge || error.code() == SpecErrorCode::importTooDeep) {
+            require(error.fieldPath().empty());
         }
     }
 }

@@ -55,6 +55,8 @@ std::string_view rawValue(RuleStatus value);
 std::string_view rawValue(FileConclusion value);
 std::string_view rawValue(EvidenceKind value);
 
+template <typename Enum>
+std::optional<Enum> fromRawValue(std::string_view text);
 template <>
 std::optional<RuleStatus> fromRawValue<RuleStatus>(std::string_view text);
 template <>

@@ -171,7 +171,7 @@ RuleOutcome fileName(const SpecRule& rule, const FileNameParams& params, const C
                 items.push_back(evidence(EvidenceKind::characterIndex, "name",
                                          "Character " + inQuotes(characters[index]) + " at index " +
                                              NumberText::integer(static_cast<std::int64_t>(index)) +
-                                             " is outside " + std::string(rawValue(params.allowedChars))));
+                                             " is outside " + std::string(textOf(params.allowedChars))));
                 break;
             }
         }

@@ -1,7 +1,7 @@
 // The rules that judge a file page by page: page geometry, text layer, fonts and annotations.
 
-#include "checking/RuleEvaluations.h"
 #include "base/NumberText.h"
+#include "checking/RuleEvaluations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +74,7 @@ std::string pageGeometryDetail(const PageFacts& page, const PageGeometryParams& 
                   " pt away";
     }
     if (!rightOrientation) {
-        detail += "; orientation must be " + std::string(rawValue(params.orientation));
+        detail += "; orientation must be " + std::string(textOf(params.orientation));
     }
     return detail;
 }

@@ -1,30 +1,33 @@
 #pragma once
 
-#include <exception>
+#include <stdexcept>
 
 namespace pallowmere {
 
-// The receipt could not be drawn (fonts missing, PDF surface failed). It carries no message: the
+// The receipt could not be drawn (fonts missing, PDF surface failed). Its text is for logs only: the
 // application shows one fixed sentence for every failed receipt.
-class ReceiptRenderError : public std::exception
+class ReceiptRenderError : public std::runtime_error
 {
 public:
-    enum class Kind
+    enum class Code
     {
         renderFailed
     };
 
-    explicit ReceiptRenderError(Kind kind = Kind::renderFailed)
-        : errorKind(kind)
+    explicit ReceiptRenderError(Code code = Code::renderFailed)
+        : std::runtime_error("receipt rendering failed")
+        , code_(code)
     {}
 
-    Kind kind() const noexcept { return errorKind; }
-    const char* what() const noexcept override { return "receipt rendering failed"; }
+    Code code() const noexcept { return code_; }
 
-    bool operator==(const ReceiptRenderError& other) const noexcept { return errorKind == other.errorKind; }
+    friend bool operator==(const ReceiptRenderError& lhs, const ReceiptRenderError& rhs)
+    {
+        return lhs.code_ == rhs.code_;
+    }
 
 private:
-    Kind errorKind;
+    Code code_;
 };
 
 } // namespace pallowmere

@@ -232,7 +232,7 @@ double drawSpecSection(const Spec& spec, ReceiptCanvas& canvas, double top)
     const SpecSource& source = spec.source;
     y += drawWrapped(canvas, source.description, ReceiptFont::regular, 2, black, y, 7.5);
     y += drawWrapped(canvas,
-                     "Source: " + std::string(rawValue(source.verifiedBy)) + std::string(separator) +
+                     "Source: " + std::string(textOf(source.verifiedBy)) + std::string(separator) +
                          "checkedAt " + source.checkedAt,
                      ReceiptFont::regular, 2, black, y, 7.5);
     const bool official = source.verifiedBy == SourceVerification::officialDocument;

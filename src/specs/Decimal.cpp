@@ -21,6 +21,92 @@ bool isDigit(char c)
 // Far beyond any representable exponent, small enough that sums of it stay inside 64 bits.
 constexpr long long exponentSaturation = 1'000'000'000'000LL;
 
+// A JSON number token as written: sign, every coefficient digit (fraction included) and the power of
+// ten they are multiplied by. Nothing is normalised yet.
+struct NumberToken
+{
+    bool negative = false;
+    std::string digits;
+    long long exponent = 0;
+
+    // None unless the whole text is one token: optional "-", "0" or digits not starting with 0,
+    // optional "." and digits, optional "e" or "E", sign and digits.
+    static std::optional<NumberToken> scan(std::string_view text)
+    {
+        NumberToken token;
+        token.negative = take(text, '-');
+        if (!token.scanIntegerPart(text) || !token.scanFraction(text) || !token.scanExponent(text) ||
+            !text.empty()) {
+            return std::nullopt;
+        }
+        return token;
+    }
+
+private:
+    static bool take(std::string_view& text, char c)
+    {
+        if (!text.empty() && text.front() == c) {
+            text.remove_prefix(1);
+            return true;
+        }
+        return false;
+    }
+
+    static bool startsWithDigit(std::string_view text) { return !text.empty() && isDigit(text.front()); }
+
+    bool scanIntegerPart(std::string_view& text)
+    {
+        if (take(text, '0')) {
+            return true;
+        }
+        if (!startsWithDigit(text)) {
+            return false;
+        }
+        while (startsWithDigit(text)) {
+            digits.push_back(text.front());
+            text.remove_prefix(1);
+        }
+        return true;
+    }
+
+    bool scanFraction(std::string_view& text)
+    {
+        if (!take(text, '.')) {
+            return true;
+        }
+        if (!startsWithDigit(text)) {
+            return false;
+        }
+        while (startsWithDigit(text)) {
+            digits.push_back(text.front());
+            text.remove_prefix(1);
+            --exponent;
+        }
+        return true;
+    }
+
+    bool scanExponent(std::string_view& text)
+    {
+        if (!take(text, 'e') && !take(text, 'E')) {
+            return true;
+        }
+        const bool negativeExponent = take(text, '-');
+        if (!negativeExponent) {
+            take(text, '+');
+        }
+        if (!startsWithDigit(text)) {
+            return false;
+        }
+        long long written = 0;
+        while (startsWithDigit(text)) {
+            written = std::min(written * 10 + (text.front() - '0'), exponentSaturation);
+            text.remove_prefix(1);
+        }
+        exponent += negativeExponent ? -written : written;
+        return true;
+    }
+};
+
 } // namespace
 
 Decimal::Decimal(bool negative, std::string digits, int exponent)
@@ -64,53 +150,13 @@ std::optional<Decimal> Decimal::fromDouble(double value)
 
 std::optional<Decimal> Decimal::fromString(std::string_view text)
 {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    bool negative = false;
-    if (i < n && text[i] == '-') {
-        negative = true;
-        ++i;
-    }
-    std::string digits;
-    if (i < n && text[i] == '0') {
-        ++i;
-    } else if (i < n && isDigit(text[i])) {
-        while (i < n && isDigit(text[i])) {
-            digits.push_back(text[i++]);
-        }
-    } else {
+    std::optional<NumberToken> token = NumberToken::scan(text);
+    if (!token) {
         return std::nullopt;
     }
-    long long exponent = 0;
-    if (i < n && text[i] == '.') {
-        ++i;
-        if (i == n || !isDigit(text[i])) {
-            return std::nullopt;
-        }
-        while (i < n && isDigit(text[i])) {
-            digits.push_back(text[i++]);
-            --exponent;
-        }
-    }
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        bool negativeExponent = false;
-        if (i < n && (text[i] == '+' || text[i] == '-')) {
-            negativeExponent = text[i] == '-';
-            ++i;
-        }
-        if (i == n || !isDigit(text[i])) {
-            return std::nullopt;
-        }
-        long long written = 0;
-        while (i < n && isDigit(text[i])) {
-            written = std::min(written * 10 + (text[i++] - '0'), exponentSaturation);
-        }
-        exponent += negativeExponent ? -written : written;
-    }
-    if (i != n) {
-        return std::nullopt;
-    }
+    const bool negative = token->negative;
+    std::string digits = std::move(token->digits);
+    long long exponent = token->exponent;
 
     const std::size_t firstNonZero = digits.find_first_not_of('0');
     if (firstNonZero == std::string::npos) {

@@ -11,7 +11,7 @@ namespace pallowmere {
 
 namespace {
 
-using Reason = JSONParseError::Reason;
+using Code = JSONParseError::Code;
 
 class Reader
 {
@@ -29,28 +29,28 @@ public:
         }
         skipWhiteSpace();
         if (atEnd()) {
-            fail(Reason::syntax, "the text holds no JSON value");
+            fail(Code::syntax, "the text holds no JSON value");
         }
         const std::size_t start = position_;
         JSONValue value = readValue(0);
         if (!options_.allowScalarTop && !value.isObject() && !value.isArray()) {
-            failAt(Reason::scalarTop, start, "the top level is neither an object nor an array");
+            failAt(Code::scalarTop, start, "the top level is neither an object nor an array");
         }
         skipWhiteSpace();
         if (!atEnd()) {
-            fail(Reason::syntax, "unexpected characters after the JSON value");
+            fail(Code::syntax, "unexpected characters after the JSON value");
         }
         return value;
     }
 
 private:
-    [[noreturn]] void failAt(Reason reason, std::size_t offset, const std::string& what) const
+    [[noreturn]] void failAt(Code code, std::size_t offset, const std::string& what) const
     {
-        throw JSONParseError(reason, offset,
+        throw JSONParseError(code, offset,
                              "Invalid JSON at byte " + std::to_string(offset) + ": " + what + ".");
     }
 
-    [[noreturn]] void fail(Reason reason, const std::string& what) const { failAt(reason, position_, what); }
+    [[noreturn]] void fail(Code code, const std::string& what) const { failAt(code, position_, what); }
 
     bool atEnd() const { return position_ >= bytes_.size(); }
     char peek() const { return bytes_[position_]; }
@@ -69,7 +69,7 @@ private:
     void expectLiteral(std::string_view literal)
     {
         if (bytes_.substr(position_, literal.size()) != literal) {
-            fail(Reason::syntax, "unexpected character");
+            fail(Code::syntax, "unexpected character");
         }
         position_ += literal.size();
     }
@@ -77,7 +77,7 @@ private:
     JSONValue readValue(int depth)
     {
         if (atEnd()) {
-            fail(Reason::syntax, "the text ends where a value was expected");
+            fail(Code::syntax, "the text ends where a value was expected");
         }
         switch (peek()) {
         case '{':
@@ -100,14 +100,14 @@ private:
                 return readNumber();
             }
             // Also catches NaN, Infinity and single-quoted strings.
-            fail(Reason::syntax, "unexpected character where a value was expected");
+            fail(Code::syntax, "unexpected character where a value was expected");
         }
     }
 
     void enter(int depth) const
     {
         if (depth > options_.maxDepth) {
-            fail(Reason::tooDeep, "nesting deeper than " + std::to_string(options_.maxDepth) + " levels");
+            fail(Code::tooDeep, "nesting deeper than " + std::to_string(options_.maxDepth) + " levels");
         }
     }
 
@@ -126,16 +126,16 @@ private:
         while (true) {
             skipWhiteSpace();
             if (atEnd() || peek() != '"') {
-                fail(Reason::syntax, "an object member must start with a string key");
+                fail(Code::syntax, "an object member must start with a string key");
             }
             const std::size_t keyStart = position_;
             std::string key = readString();
             if (!composedKeys.insert(UnicodeText::nfc(key)).second) {
-                failAt(Reason::duplicateKey, keyStart, "duplicate key " + JSONValue::canonicalQuoted(key));
+                failAt(Code::duplicateKey, keyStart, "duplicate key " + JSONValue::canonicalQuoted(key));
             }
             skipWhiteSpace();
             if (atEnd() || peek() != ':') {
-                fail(Reason::syntax, "expected ':' after an object key");
+                fail(Code::syntax, "expected ':' after an object key");
             }
             ++position_;
             skipWhiteSpace();
@@ -143,7 +143,7 @@ private:
             members.emplace(std::move(key), std::move(member));
             skipWhiteSpace();
             if (atEnd()) {
-                fail(Reason::syntax, "unterminated object");
+                fail(Code::syntax, "unterminated object");
             }
             if (peek() == ',') {
                 ++position_;
@@ -153,7 +153,7 @@ private:
                 ++position_;
                 return JSONValue::object(std::move(members));
             }
-            fail(Reason::syntax, "expected ',' or '}' in an object");
+            fail(Code::syntax, "expected ',' or '}' in an object");
         }
     }
 
@@ -172,7 +172,7 @@ private:
             elements.push_back(readValue(depth));
             skipWhiteSpace();
             if (atEnd()) {
-                fail(Reason::syntax, "unterminated array");
+                fail(Code::syntax, "unterminated array");
             }
             if (peek() == ',') {
                 ++position_;
@@ -182,14 +182,14 @@ private:
                 ++position_;
                 return JSONValue::array(std::move(elements));
             }
-            fail(Reason::syntax, "expected ',' or ']' in an array");
+            fail(Code::syntax, "expected ',' or ']' in an array");
         }
     }
 
     std::uint32_t readHexQuad()
     {
         if (bytes_.size() - position_ < 4) {
-            fail(Reason::syntax, "incomplete \\u escape");
+            fail(Code::syntax, "incomplete \\u escape");
         }
         std::uint32_t value = 0;
         for (int k = 0; k < 4; ++k) {
@@ -202,7 +202,7 @@ private:
             } else if (c >= 'A' && c <= 'F') {
                 digit = static_cast<std::uint32_t>(c - 'A' + 10);
             } else {
-                fail(Reason::syntax, "invalid \\u escape");
+                fail(Code::syntax, "invalid \\u escape");
             }
             value = value * 16 + digit;
         }
@@ -215,7 +215,7 @@ private:
         const std::size_t escapeStart = position_;
         ++position_; // backslash
         if (atEnd()) {
-            fail(Reason::syntax, "unterminated string");
+            fail(Code::syntax, "unterminated string");
         }
         const char c = peek();
         ++position_;
@@ -243,22 +243,22 @@ private:
         case 'u':
             break;
         default:
-            failAt(Reason::syntax, escapeStart, "invalid escape sequence");
+            failAt(Code::syntax, escapeStart, "invalid escape sequence");
         }
         std::uint32_t scalar = readHexQuad();
         if (scalar >= 0xDC00 && scalar <= 0xDFFF) {
-            failAt(Reason::invalidUTF8, escapeStart,
+            failAt(Code::invalidUTF8, escapeStart,
                    "a low surrogate escape without a high surrogate before it");
         }
         if (scalar >= 0xD800 && scalar <= 0xDBFF) {
             if (bytes_.substr(position_, 2) != "\\u") {
-                failAt(Reason::invalidUTF8, escapeStart,
+                failAt(Code::invalidUTF8, escapeStart,
                        "a high surrogate escape without a low surrogate after it");
             }
             position_ += 2;
             const std::uint32_t low = readHexQuad();
             if (low < 0xDC00 || low > 0xDFFF) {
-                failAt(Reason::invalidUTF8, escapeStart,
+                failAt(Code::invalidUTF8, escapeStart,
                        "a high surrogate escape without a low surrogate after it");
             }
             scalar = 0x10000 + ((scalar - 0xD800) << 10) + (low - 0xDC00);
@@ -283,11 +283,11 @@ private:
             }
             const std::string_view run = bytes_.substr(runStart, position_ - runStart);
             if (!UnicodeText::isValidUTF8(run)) {
-                failAt(Reason::invalidUTF8, runStart, "the string is not valid UTF-8");
+                failAt(Code::invalidUTF8, runStart, "the string is not valid UTF-8");
             }
             out.append(run);
             if (atEnd()) {
-                failAt(Reason::syntax, start, "unterminated string");
+                failAt(Code::syntax, start, "unterminated string");
             }
             const char c = peek();
             if (c == '"') {
@@ -298,11 +298,56 @@ private:
                 readEscape(out);
                 continue;
             }
-            fail(Reason::syntax, "a control character inside a string must be escaped");
+            fail(Code::syntax, "a control character inside a string must be escaped");
         }
     }
 
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    // Moves past a run of digits; false when there is none.
+    bool skipDigits()
+    {
+        const std::size_t first = position_;
+        while (!atEnd() && isDigit(peek())) {
+            ++position_;
+        }
+        return position_ != first;
+    }
+
+    void skipIntegerPart()
+    {
+        if (!atEnd() && peek() == '0') {
+            ++position_;
+            if (!atEnd() && isDigit(peek())) {
+                fail(Code::syntax, "a number must not have leading zeros");
+            }
+        } else if (!skipDigits()) {
+            fail(Code::syntax, "a number needs digits");
+        }
+    }
+
+    void skipFraction()
+    {
+        if (!atEnd() && peek() == '.') {
+            ++position_;
+            if (!skipDigits()) {
+                fail(Code::syntax, "a number needs digits after its decimal point");
+            }
+        }
+    }
+
+    void skipExponent()
+    {
+        if (!atEnd() && (peek() == 'e' || peek() == 'E')) {
+            ++position_;
+            if (!atEnd() && (peek() == '+' || peek() == '-')) {
+                ++position_;
+            }
+            if (!skipDigits()) {
+                fail(Code::syntax, "a number needs digits in its exponent");
+            }
+        }
+    }
 
     JSONValue readNumber()
     {
@@ -310,44 +355,13 @@ private:
         if (peek() == '-') {
             ++position_;
         }
-        if (atEnd() || !isDigit(peek())) {
-            fail(Reason::syntax, "a number needs digits");
-        }
-        if (peek() == '0') {
-            ++position_;
-            if (!atEnd() && isDigit(peek())) {
-                fail(Reason::syntax, "a number must not have leading zeros");
-            }
-        } else {
-            while (!atEnd() && isDigit(peek())) {
-                ++position_;
-            }
-        }
-        if (!atEnd() && peek() == '.') {
-            ++position_;
-            if (atEnd() || !isDigit(peek())) {
-                fail(Reason::syntax, "a number needs digits after its decimal point");
-            }
-            while (!atEnd() && isDigit(peek())) {
-                ++position_;
-            }
-        }
-        if (!atEnd() && (peek() == 'e' || peek() == 'E')) {
-            ++position_;
-            if (!atEnd() && (peek() == '+' || peek() == '-')) {
-                ++position_;
-            }
-            if (atEnd() || !isDigit(peek())) {
-                fail(Reason::syntax, "a number needs digits in its exponent");
-            }
-            while (!atEnd() && isDigit(peek())) {
-                ++position_;
-            }
-        }
+        skipIntegerPart();
+        skipFraction();
+        skipExponent();
         const std::string_view token = bytes_.substr(start, position_ - start);
         std::optional<Decimal> value = Decimal::fromString(token);
         if (!value) {
-            failAt(Reason::numberOutOfRange, start,
+            failAt(Code::numberOutOfRange, start,
                    "the number " + std::string(token.substr(0, 40)) + (token.size() > 40 ? "..." : "") +
                        " cannot be held exactly (at most 38 significant digits, exponent -128 to 127)");
         }

@@ -8,10 +8,15 @@
 
 namespace pallowmere {
 
-JSONParseError::JSONParseError(Reason reason, std::size_t offset, const std::string& message)
+JSONParseError::JSONParseError(Code code, std::size_t offset, const std::string& message)
     : std::runtime_error(message)
-    , reason_(reason)
+    , code_(code)
     , offset_(offset)
+{}
+
+JSONWriteError::JSONWriteError(Code code)
+    : std::runtime_error("Only an object or an array can be written as a JSON document.")
+    , code_(code)
 {}
 
 JSONValue::JSONValue()
@@ -161,7 +166,7 @@ const JSONValue* JSONValue::value(std::string_view key) const
     return it == members->end() ? nullptr : &it->second;
 }
 
-std::optional<JSONValue> JSONValue::settingString(std::string_view text, std::string_view key) const
+std::optional<JSONValue> JSONValue::withString(std::string_view key, std::string_view text) const
 {
     const Object* members = objectValue();
     if (!members) {

@@ -20,7 +20,7 @@ namespace pallowmere {
 class JSONParseError : public std::runtime_error
 {
 public:
-    enum class Reason
+    enum class Code
     {
         syntax,           // malformed or truncated text, trailing garbage, NaN/Infinity tokens
         invalidUTF8,      // bytes that are not UTF-8, or a lone surrogate in a \u escape
@@ -30,14 +30,14 @@ public:
         scalarTop,        // a top level that is neither object nor array, when not allowed
     };
 
-    JSONParseError(Reason reason, std::size_t offset, const std::string& message);
+    JSONParseError(Code code, std::size_t offset, const std::string& message);
 
-    Reason reason() const { return reason_; }
+    Code code() const noexcept { return code_; }
     // Byte offset into the input where the fault was found.
-    std::size_t offset() const { return offset_; }
+    std::size_t offset() const noexcept { return offset_; }
 
 private:
-    Reason reason_;
+    Code code_;
     std::size_t offset_;
 };
 
@@ -45,7 +45,17 @@ private:
 class JSONWriteError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Code
+    {
+        scalarTop,
+    };
+
+    explicit JSONWriteError(Code code);
+
+    Code code() const noexcept { return code_; }
+
+private:
+    Code code_;
 };
 
 struct JSONParseOptions
@@ -71,6 +81,13 @@ public:
         number,
         boolean,
         null,
+    };
+
+    // How toJSON lays the text out.
+    enum class Layout
+    {
+        compact, // no white space
+        pretty,  // one member or element a line, indented by two spaces
     };
 
     JSONValue(); // null
@@ -111,16 +128,16 @@ public:
 
     // For an object: a copy whose member under key holds the string text (added when absent, replaced
     // when present). Nothing for any other kind.
-    std::optional<JSONValue> settingString(std::string_view text, std::string_view key) const;
+    std::optional<JSONValue> withString(std::string_view key, std::string_view text) const;
 
     // The canonical text: no white space, keys in UTF-8 byte order, only the escapes \\, \" and \u00xx.
     std::string canonicalString() const;
     // A string quoted as in the canonical text.
     static std::string canonicalQuoted(std::string_view text);
 
-    // JSON bytes with sorted keys, pretty-printed with two-space indentation when asked. Throws
-    // JSONWriteError unless the value is an object or an array.
-    std::string jsonData(bool prettyPrinted) const;
+    // JSON bytes with sorted keys in the given layout. Throws JSONWriteError unless the value is an
+    // object or an array.
+    std::string toJSON(Layout layout) const;
 
     friend bool operator==(const JSONValue& lhs, const JSONValue& rhs);
 

@@ -36,53 +36,63 @@ void appendIndent(std::string& out, int level)
     out.append(static_cast<std::size_t>(level) * 2, ' ');
 }
 
-// pretty == false gives the canonical text, which is also valid compact JSON with sorted keys.
-void appendValue(std::string& out, const JSONValue& value, bool pretty, int level)
+void appendValue(std::string& out, const JSONValue& value, JSONValue::Layout layout, int level);
+
+void appendObject(std::string& out, const JSONValue::Object& members, JSONValue::Layout layout, int level)
+{
+    const bool pretty = layout == JSONValue::Layout::pretty;
+    out.push_back('{');
+    bool first = true;
+    // std::string orders as unsigned bytes, which is the scalar order of UTF-8 keys.
+    for (const auto& [key, member] : members) {
+        if (!first) {
+            out.push_back(',');
+        }
+        first = false;
+        if (pretty) {
+            appendIndent(out, level + 1);
+        }
+        appendQuoted(out, key);
+        out += pretty ? ": " : ":";
+        appendValue(out, member, layout, level + 1);
+    }
+    if (pretty && !members.empty()) {
+        appendIndent(out, level);
+    }
+    out.push_back('}');
+}
+
+void appendArray(std::string& out, const JSONValue::Array& elements, JSONValue::Layout layout, int level)
+{
+    const bool pretty = layout == JSONValue::Layout::pretty;
+    out.push_back('[');
+    bool first = true;
+    for (const JSONValue& element : elements) {
+        if (!first) {
+            out.push_back(',');
+        }
+        first = false;
+        if (pretty) {
+            appendIndent(out, level + 1);
+        }
+        appendValue(out, element, layout, level + 1);
+    }
+    if (pretty && !elements.empty()) {
+        appendIndent(out, level);
+    }
+    out.push_back(']');
+}
+
+// The compact layout is the canonical text, which is also valid JSON with sorted keys.
+void appendValue(std::string& out, const JSONValue& value, JSONValue::Layout layout, int level)
 {
     switch (value.kind()) {
-    case JSONValue::Kind::object: {
-        const JSONValue::Object& members = *value.objectValue();
-        out.push_back('{');
-        bool first = true;
-        // std::string orders as unsigned bytes, which is the scalar order of UTF-8 keys.
-        for (const auto& [key, member] : members) {
-            if (!first) {
-                out.push_back(',');
-            }
-            first = false;
-            if (pretty) {
-                appendIndent(out, level + 1);
-            }
-            appendQuoted(out, key);
-            out += pretty ? ": " : ":";
-            appendValue(out, member, pretty, level + 1);
-        }
-        if (pretty && !members.empty()) {
-            appendIndent(out, level);
-        }
-        out.push_back('}');
+    case JSONValue::Kind::object:
+        appendObject(out, *value.objectValue(), layout, level);
         return;
-    }
-    case JSONValue::Kind::array: {
-        const JSONValue::Array& elements = *value.arrayValue();
-        out.push_back('[');
-        bool first = true;
-        for (const JSONValue& element : elements) {
-            if (!first) {
-                out.push_back(',');
-            }
-            first = false;
-            if (pretty) {
-                appendIndent(out, level + 1);
-            }
-            appendValue(out, element, pretty, level + 1);
-        }
-        if (pretty && !elements.empty()) {
-            appendIndent(out, level);
-        }
-        out.push_back(']');
+    case JSONValue::Kind::array:
+        appendArray(out, *value.arrayValue(), layout, level);
         return;
-    }
     case JSONValue::Kind::string:
         appendQuoted(out, *value.stringValue());
         return;
@@ -111,17 +121,17 @@ std::string JSONValue::canonicalQuoted(std::string_view text)
 std::string JSONValue::canonicalString() const
 {
     std::string out;
-    appendValue(out, *this, false, 0);
+    appendValue(out, *this, Layout::compact, 0);
     return out;
 }
 
-std::string JSONValue::jsonData(bool prettyPrinted) const
+std::string JSONValue::toJSON(Layout layout) const
 {
     if (!isObject() && !isArray()) {
-        throw JSONWriteError("Only an object or an array can be written as a JSON document.");
+        throw JSONWriteError(JSONWriteError::Code::scalarTop);
     }
     std::string out;
-    appendValue(out, *this, prettyPrinted, 0);
+    appendValue(out, *this, layout, 0);
     return out;
 }
 

@@ -14,17 +14,24 @@
 namespace pallowmere {
 namespace {
 
+using Code = RuleThresholdError::Code;
+
 constexpr std::int64_t bytesPerMegabyte = 1'000'000;
 // 2^63: the first byte count a signed 64-bit integer cannot hold.
 constexpr double byteCountLimit = 9223372036854775808.0;
 
-const RuleThresholdError notEditable{"Threshold", "This rule's threshold cannot be edited in this version."};
+const RuleThresholdError notEditable{Code::notEditable, "Threshold",
+                                     "This rule's threshold cannot be edited in this version."};
 const RuleThresholdError badMegabytes{
-    "Max size", "Enter a number of megabytes greater than 0, or leave it empty for no limit."};
-const RuleThresholdError badTolerance{"Tolerance", "Tolerance must be between 0 and 36 points."};
-const RuleThresholdError badCharsPerPage{"Characters per page", "Enter 0 or a greater whole number."};
-const RuleThresholdError badMaxLength{"Maximum length", "Enter a whole number greater than 0."};
-const RuleThresholdError maxBelowMin{"Maximum pages",
+    Code::invalidNumber, "Max size",
+    "Enter a number of megabytes greater than 0, or leave it empty for no limit."};
+const RuleThresholdError badTolerance{Code::invalidNumber, "Tolerance",
+                                      "Tolerance must be between 0 and 36 points."};
+const RuleThresholdError badCharsPerPage{Code::invalidNumber, "Characters per page",
+                                         "Enter 0 or a greater whole number."};
+const RuleThresholdError badMaxLength{Code::invalidNumber, "Maximum length",
+                                      "Enter a whole number greater than 0."};
+const RuleThresholdError maxBelowMin{Code::maxBelowMin, "Maximum pages",
                                      "Maximum must be greater than or equal to the minimum."};
 constexpr std::string_view badPageCount = "Enter 0 or a greater whole number, or leave it empty.";
 
@@ -252,7 +259,7 @@ RuleThresholdDraft::parseOptionalPageCount(std::string_view text, std::string_vi
     }
     std::optional<std::int64_t> count = parseWholeNumber(number);
     if (!count || *count < 0) {
-        return RuleThresholdError{std::string(label), std::string(badPageCount)};
+        return RuleThresholdError{Code::invalidNumber, std::string(label), std::string(badPageCount)};
     }
     return count;
 }

@@ -8,9 +8,9 @@ namespace {
 constexpr std::string_view readFailedPrefix = "Saved spec overrides could not be read. ";
 constexpr std::string_view writeFailedPrefix = "Spec changes could not be saved. ";
 
-std::string describe(SpecCustomizationStoreError::Kind kind, const std::string& detail)
+std::string describe(SpecCustomizationStoreError::Code code, const std::string& detail)
 {
-    std::string text(kind == SpecCustomizationStoreError::Kind::readFailed ? readFailedPrefix
+    std::string text(code == SpecCustomizationStoreError::Code::readFailed ? readFailedPrefix
                                                                            : writeFailedPrefix);
     text += detail;
     return text;
@@ -18,10 +18,10 @@ std::string describe(SpecCustomizationStoreError::Kind kind, const std::string& 
 
 } // namespace
 
-SpecCustomizationStoreError::SpecCustomizationStoreError(Kind kind, std::string detail,
+SpecCustomizationStoreError::SpecCustomizationStoreError(Code code, std::string detail,
                                                          std::optional<std::string> destination)
-    : std::runtime_error(describe(kind, detail))
-    , kind_(kind)
+    : std::runtime_error(describe(code, detail))
+    , code_(code)
     , detail_(std::move(detail))
     , unreadableFileDestination_(std::move(destination))
 {}
@@ -29,12 +29,12 @@ SpecCustomizationStoreError::SpecCustomizationStoreError(Kind kind, std::string 
 SpecCustomizationStoreError SpecCustomizationStoreError::readFailed(std::string detail,
                                                                     std::optional<std::string> destination)
 {
-    return SpecCustomizationStoreError(Kind::readFailed, std::move(detail), std::move(destination));
+    return SpecCustomizationStoreError(Code::readFailed, std::move(detail), std::move(destination));
 }
 
 SpecCustomizationStoreError SpecCustomizationStoreError::writeFailed(std::string detail)
 {
-    return SpecCustomizationStoreError(Kind::writeFailed, std::move(detail), std::nullopt);
+    return SpecCustomizationStoreError(Code::writeFailed, std::move(detail), std::nullopt);
 }
 
 } // namespace pallowmere

@@ -10,7 +10,7 @@ namespace pallowmere {
 class SpecCustomizationStoreError : public std::runtime_error
 {
 public:
-    enum class Kind
+    enum class Code
     {
         readFailed,
         writeFailed,
@@ -22,18 +22,17 @@ public:
     // "Spec changes could not be saved. " followed by the detail.
     static SpecCustomizationStoreError writeFailed(std::string detail);
 
-    Kind kind() const { return kind_; }
-    const std::string& detail() const { return detail_; }
-    std::string errorDescription() const { return what(); }
+    Code code() const noexcept { return code_; }
+    const std::string& detail() const noexcept { return detail_; }
 
     // For a file that exists but could not be read: where it will be moved before anything is saved
     // over it, so that nothing in it is lost.
     const std::optional<std::string>& unreadableFileDestination() const { return unreadableFileDestination_; }
 
 private:
-    SpecCustomizationStoreError(Kind kind, std::string detail, std::optional<std::string> destination);
+    SpecCustomizationStoreError(Code code, std::string detail, std::optional<std::string> destination);
 
-    Kind kind_;
+    Code code_;
     std::string detail_;
     std::optional<std::string> unreadableFileDestination_;
 };

@@ -63,12 +63,12 @@ JSONValue::Object parameterMembers(const RuleParams& params)
                 return JSONValue::Object{
                     {"allowed", JSONValue::array(std::move(allowed))},
                     {"tolerancePt", points(p.tolerancePt)},
-                    {"orientation", text(rawValue(p.orientation))},
+                    {"orientation", text(textOf(p.orientation))},
                 };
             },
             [](const EncryptionParams& p) {
                 return JSONValue::Object{
-                    {"policy", text(rawValue(p.policy))},
+                    {"policy", text(textOf(p.policy))},
                     {"requirePrint", JSONValue::boolean(p.requirePrint)},
                     {"requireCopy", JSONValue::boolean(p.requireCopy)},
                 };
@@ -80,7 +80,7 @@ JSONValue::Object parameterMembers(const RuleParams& params)
                 };
             },
             [](const PdfaParams& p) {
-                return JSONValue::Object{{"mode", text(rawValue(p.mode))}};
+                return JSONValue::Object{{"mode", text(textOf(p.mode))}};
             },
             [](const FontsParams& p) {
                 return JSONValue::Object{{"requireEmbedded", JSONValue::boolean(p.requireEmbedded)}};
@@ -101,7 +101,7 @@ JSONValue::Object parameterMembers(const RuleParams& params)
                 return JSONValue::Object{
                     {"maxLength", integer(p.maxLength)},
                     {"forbidSpaces", JSONValue::boolean(p.forbidSpaces)},
-                    {"allowedChars", text(rawValue(p.allowedChars))},
+                    {"allowedChars", text(textOf(p.allowedChars))},
                 };
             },
             [](const PagesParams& p) {
@@ -116,7 +116,8 @@ constexpr std::string_view userModifiedKey = "userModified";
 
 } // namespace
 
-JSONValue applying(const RuleParams& params, bool userModified, RuleID ruleID, const JSONValue& document)
+JSONValue withRuleParams(const JSONValue& document, RuleID ruleID, const RuleParams& params,
+                         UserModified userModified)
 {
     JSONValue::Object parameters = parameterMembers(params);
     JSONValue current = ruleObject(document, ruleID);
@@ -129,47 +130,48 @@ JSONValue applying(const RuleParams& params, bool userModified, RuleID ruleID, c
                 merged.insert_or_assign(key, std::move(value));
             }
         }
-        merged.insert_or_assign(std::string(userModifiedKey), JSONValue::boolean(userModified));
+        merged.insert_or_assign(std::string(userModifiedKey),
+                                JSONValue::boolean(userModified == UserModified::yes));
         entry = JSONValue::object(std::move(merged));
     } else {
         entry = JSONValue::object(std::move(parameters));
     }
-    return replacingRule(ruleID, entry, document);
+    return withRule(document, ruleID, entry);
 }
 
 JSONValue ruleObject(const JSONValue& document, RuleID ruleID)
 {
     const JSONValue* rules = document.value(rulesKey);
     if (rules != nullptr && rules->isObject()) {
-        if (const JSONValue* entry = rules->value(rawValue(ruleID))) {
+        if (const JSONValue* entry = rules->value(textOf(ruleID))) {
             return *entry;
         }
     }
     return JSONValue::object({});
 }
 
-JSONValue replacingRule(RuleID ruleID, const JSONValue& entry, const JSONValue& document)
+JSONValue withRule(const JSONValue& document, RuleID ruleID, const JSONValue& entry)
 {
     const JSONValue::Object* members = document.objectValue();
     if (members == nullptr) {
-        throw SpecDocumentError(SpecDocumentError::Kind::notAnObject);
+        throw SpecDocumentError(SpecDocumentError::Code::notAnObject);
     }
     const JSONValue* rules = document.value(rulesKey);
     if (rules == nullptr || !rules->isObject()) {
-        throw SpecDocumentError(SpecDocumentError::Kind::missingRules);
+        throw SpecDocumentError(SpecDocumentError::Code::missingRules);
     }
     JSONValue::Object newRules = *rules->objectValue();
-    newRules.insert_or_assign(std::string(rawValue(ruleID)), entry);
+    newRules.insert_or_assign(std::string(textOf(ruleID)), entry);
     JSONValue::Object newDocument = *members;
     newDocument.insert_or_assign(std::string(rulesKey), JSONValue::object(std::move(newRules)));
     return JSONValue::object(std::move(newDocument));
 }
 
-JSONValue replacingID(std::string_view id, const JSONValue& document)
+JSONValue withID(const JSONValue& document, std::string_view id)
 {
-    std::optional<JSONValue> changed = document.settingString(id, "id");
+    std::optional<JSONValue> changed = document.withString("id", id);
     if (!changed) {
-        throw SpecDocumentError(SpecDocumentError::Kind::notAnObject);
+        throw SpecDocumentError(SpecDocumentError::Code::notAnObject);
     }
     return *changed;
 }

@@ -1,33 +1,30 @@
 #pragma once
 
-#include <exception>
-#include <string>
+#include <stdexcept>
 
 namespace pallowmere {
 
 // A spec document that the document editor cannot rewrite.
-class SpecDocumentError : public std::exception
+class SpecDocumentError : public std::runtime_error
 {
 public:
-    enum class Kind
+    enum class Code
     {
         notAnObject,  // "The spec file does not contain a JSON object."
         missingRules, // "The spec file does not contain a rules object."
     };
 
-    explicit SpecDocumentError(Kind kind_)
-        : kind(kind_)
-    {}
+    explicit SpecDocumentError(Code code);
 
-    Kind kind;
-
-    std::string errorDescription() const { return what(); }
-    const char* what() const noexcept override;
+    Code code() const noexcept { return code_; }
 
     friend bool operator==(const SpecDocumentError& lhs, const SpecDocumentError& rhs)
     {
-        return lhs.kind == rhs.kind;
+        return lhs.code_ == rhs.code_;
     }
+
+private:
+    Code code_;
 };
 
 } // namespace pallowmere

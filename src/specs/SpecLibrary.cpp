@@ -50,10 +50,9 @@ JSONValue withoutUserMarker(const JSONValue& document)
 }
 
 // The spec the reader makes of the document's compact bytes, with all of its checks.
-Spec validated(const JSONValue& document, bool userProvided)
+Spec validated(const JSONValue& document)
 {
-    Spec spec = SpecLoader::parse(document.jsonData(false));
-    return userProvided ? spec.markedUserProvided() : spec;
+    return SpecLoader::parse(document.toJSON(JSONValue::Layout::compact));
 }
 
 } // namespace
@@ -98,7 +97,7 @@ void SpecLibrary::loadSavedDocuments()
     for (JSONValue& document : saved) {
         std::optional<Spec> spec;
         try {
-            spec = validated(document, false);
+            spec = validated(document);
         } catch (const std::exception&) {
             loadWarnings_.emplace_back(documentSkipped);
             skippedDocuments_.push_back(std::move(document));
@@ -132,8 +131,10 @@ Spec SpecLibrary::updateThreshold(std::string_view specID, RuleID ruleID, const 
 {
     Spec& current = specForChange(specID);
     Key key = keyOf(current.id);
-    JSONValue document = SpecDocumentEditor::applying(params, true, ruleID, current.raw);
-    Spec changed = validated(document, current.isUserProvided);
+    JSONValue document = SpecDocumentEditor::withRuleParams(current.raw, ruleID, params,
+                                                            SpecDocumentEditor::UserModified::yes);
+    Spec changed = validated(document);
+    changed.isUserProvided = current.isUserProvided;
     persist(document, key);
     recordDocument(document, key);
     current = changed;
@@ -149,8 +150,8 @@ Spec SpecLibrary::restoreRule(std::string_view specID, RuleID ruleID)
         throw SpecLibraryError::unknownSpec(std::string(specID));
     }
     const JSONValue& pristine = original->second;
-    JSONValue document = SpecDocumentEditor::replacingRule(
-        ruleID, SpecDocumentEditor::ruleObject(pristine, ruleID), current.raw);
+    JSONValue document =
+        SpecDocumentEditor::withRule(current.raw, ruleID, SpecDocumentEditor::ruleObject(pristine, ruleID));
 
     if (current.isUserProvided && isBuiltIn(key) && document.isObject()) {
         JSONValue unmarked = withoutUserMarker(document);
@@ -168,7 +169,8 @@ Spec SpecLibrary::restoreRule(std::string_view specID, RuleID ruleID)
     }
 
     // A user spec always keeps its document: it has no other copy.
-    Spec changed = validated(document, current.isUserProvided);
+    Spec changed = validated(document);
+    changed.isUserProvided = current.isUserProvided;
     persist(document, key);
     recordDocument(document, key);
     current = changed;
@@ -188,7 +190,7 @@ Spec SpecLibrary::importSpec(std::string_view data, DuplicatePolicy policy)
         if (replacesBuiltIn || isBuiltInName(key)) {
             document = withUserMarker(document);
         }
-        Spec spec = validated(document, true);
+        Spec spec = validated(document).markedUserProvided();
         persist(document, key);
         if (!replacesBuiltIn) {
             originals_.insert_or_assign(key, document);
@@ -208,11 +210,11 @@ Spec SpecLibrary::importSpec(std::string_view data, DuplicatePolicy policy)
         copyID = imported.id + "-copy-" + NumberText::integer(static_cast<std::int64_t>(number));
     }
     Key copyKey = keyOf(copyID);
-    JSONValue copyDocument = SpecDocumentEditor::replacingID(copyID, document);
+    JSONValue copyDocument = SpecDocumentEditor::withID(document, copyID);
     if (isBuiltInName(copyKey)) {
         copyDocument = withUserMarker(copyDocument);
     }
-    Spec spec = validated(copyDocument, true);
+    Spec spec = validated(copyDocument).markedUserProvided();
     persist(copyDocument, copyKey);
     originals_.insert_or_assign(copyKey, copyDocument);
     originalSpecs_.insert_or_assign(copyKey, spec);
@@ -221,13 +223,13 @@ Spec SpecLibrary::importSpec(std::string_view data, DuplicatePolicy policy)
     return spec;
 }
 
-std::string SpecLibrary::exportData(std::string_view specID) const
+std::string SpecLibrary::exportJSON(std::string_view specID) const
 {
     auto spec = findSpec(keyOf(specID));
     if (spec == specs_.end()) {
         throw SpecLibraryError::unknownSpec(std::string(specID));
     }
-    return spec->raw.jsonData(true);
+    return spec->raw.toJSON(JSONValue::Layout::pretty);
 }
 
 std::vector<Spec>::iterator SpecLibrary::findSpec(const Key& key)

@@ -75,7 +75,7 @@ public:
 
     // The spec's current document, pretty-printed with sorted keys. Throws SpecLibraryError
     // (unknownSpec). Changes nothing.
-    std::string exportData(std::string_view specID) const;
+    std::string exportJSON(std::string_view specID) const;
 
 private:
     using Key = std::string; // an id in canonical composition

@@ -1,47 +1,35 @@
 #pragma once
 
-#include "base/UnicodeText.h"
-
-#include <exception>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace pallowmere {
 
 // A spec library change that names a spec id it cannot use.
-class SpecLibraryError : public std::exception
+class SpecLibraryError : public std::runtime_error
 {
 public:
-    enum class Kind
+    enum class Code
     {
         duplicateID, // A spec with id "<id>" already exists.
         unknownSpec, // The spec "<id>" is not available.
     };
 
-    static SpecLibraryError duplicateID(std::string id)
-    {
-        return SpecLibraryError(Kind::duplicateID, std::move(id));
-    }
-    static SpecLibraryError unknownSpec(std::string id)
-    {
-        return SpecLibraryError(Kind::unknownSpec, std::move(id));
-    }
+    static SpecLibraryError duplicateID(std::string id) { return {Code::duplicateID, std::move(id)}; }
+    static SpecLibraryError unknownSpec(std::string id) { return {Code::unknownSpec, std::move(id)}; }
 
-    Kind kind;
-    std::string id;
+    Code code() const noexcept { return code_; }
+    const std::string& id() const noexcept { return id_; }
 
-    const std::string& errorDescription() const { return description_; }
-    const char* what() const noexcept override { return description_.c_str(); }
-
-    friend bool operator==(const SpecLibraryError& lhs, const SpecLibraryError& rhs)
-    {
-        // Ids are one id when canonically equivalent, as everywhere in the library.
-        return lhs.kind == rhs.kind && UnicodeText::canonicallyEquivalent(lhs.id, rhs.id);
-    }
+    // Ids are one id when canonically equivalent, as everywhere in the library.
+    friend bool operator==(const SpecLibraryError& lhs, const SpecLibraryError& rhs);
 
 private:
-    SpecLibraryError(Kind kind_, std::string id_);
+    SpecLibraryError(Code code, std::string id);
 
-    std::string description_;
+    Code code_;
+    std::string id_;
 };
 
 } // namespace pallowmere

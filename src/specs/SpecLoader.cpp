@@ -183,14 +183,14 @@ template <typename Enum>
 Enum decodeEnum(const JSONValue& value, const std::string& path, std::string_view typeName)
 {
     const std::string text = decodeString(value, path);
-    const std::optional<Enum> result = fromRawValue<Enum>(text);
+    const std::optional<Enum> result = valueOf<Enum>(text);
     if (!result) {
         std::string allowed;
         for (Enum candidate : allCases<Enum>()) {
             if (!allowed.empty()) {
                 allowed += ", ";
             }
-            allowed += rawValue(candidate);
+            allowed += textOf(candidate);
         }
         failInvalid(path, "The " + std::string(typeName) + " value \"" + text +
                               "\" is not one of: " + allowed + ".");
@@ -430,6 +430,79 @@ const T& required(const std::optional<T>& field, const std::string& rulePath, st
     return *field;
 }
 
+PageGeometryParams validatePageGeometry(const RuleDTO& dto, const std::string& path)
+{
+    if (!dto.allowed || dto.allowed->empty()) {
+        failInvalid(path + ".allowed", "At least one allowed page size is required.");
+    }
+    std::vector<AllowedPageSize> allowed;
+    allowed.reserve(dto.allowed->size());
+    for (std::size_t index = 0; index < dto.allowed->size(); ++index) {
+        allowed.push_back(validateAllowedSize(index, (*dto.allowed)[index], path));
+    }
+    const double tolerance = required(dto.tolerancePt, path, "tolerancePt");
+    if (tolerance < 0 || tolerance > 36) {
+        failInvalid(path + ".tolerancePt", "tolerancePt must be within 0...36.");
+    }
+    const PageOrientation orientation = required(dto.orientation, path, "orientation");
+    return PageGeometryParams{std::move(allowed), tolerance, orientation};
+}
+
+EncryptionParams validateEncryption(const RuleDTO& dto, const std::string& path)
+{
+    const std::string& policy = required(dto.policy, path, "policy");
+    const std::optional<EncryptionPolicy> known = valueOf<EncryptionPolicy>(policy);
+    if (!known) {
+        fail(SpecErrorCode::importPolicyUnsupported, path + ".policy",
+             "Encryption policy " + policy + " is not supported.");
+    }
+    const bool requirePrint = required(dto.requirePrint, path, "requirePrint");
+    const bool requireCopy = required(dto.requireCopy, path, "requireCopy");
+    return EncryptionParams{*known, requirePrint, requireCopy};
+}
+
+TextLayerParams validateTextLayer(const RuleDTO& dto, const std::string& path)
+{
+    const std::int64_t minChars = required(dto.minCharsPerPage, path, "minCharsPerPage");
+    if (minChars < 0) {
+        failInvalid(path + ".minCharsPerPage", "minCharsPerPage must be 0 or greater.");
+    }
+    const bool allowBlankPages = required(dto.allowBlankPages, path, "allowBlankPages");
+    return TextLayerParams{minChars, allowBlankPages};
+}
+
+FileNameParams validateFileName(const RuleDTO& dto, const std::string& path)
+{
+    const std::int64_t maxLength = required(dto.maxLength, path, "maxLength");
+    if (maxLength < 1) {
+        failInvalid(path + ".maxLength", "maxLength must be greater than 0.");
+    }
+    const bool forbidSpaces = required(dto.forbidSpaces, path, "forbidSpaces");
+    AllowedChars allowedChars = AllowedChars::unicode;
+    if (dto.allowedChars) {
+        const std::optional<AllowedChars> known = valueOf<AllowedChars>(*dto.allowedChars);
+        if (!known) {
+            failInvalid(path + ".allowedChars", "allowedChars must be one of: ascii, latin1, unicode.");
+        }
+        allowedChars = *known;
+    }
+    return FileNameParams{maxLength, forbidSpaces, allowedChars};
+}
+
+PagesParams validatePages(const RuleDTO& dto, const std::string& path)
+{
+    if (dto.min && *dto.min < 0) {
+        failInvalid(path + ".min", "min must be 0 or greater.");
+    }
+    if (dto.max && *dto.max < 0) {
+        failInvalid(path + ".max", "max must be 0 or greater.");
+    }
+    if (dto.min && dto.max && *dto.max < *dto.min) {
+        failInvalid(path + ".max", "max must be greater than or equal to min.");
+    }
+    return PagesParams{dto.min, dto.max};
+}
+
 RuleParams validateParams(RuleID rule, const RuleDTO& dto, const std::string& path)
 {
     switch (rule) {
@@ -440,43 +513,14 @@ RuleParams validateParams(RuleID rule, const RuleDTO& dto, const std::string& pa
         return FileSizeParams{dto.maxBytes};
     case RuleID::averagePageSize:
         return AveragePageSizeParams{dto.maxBytes};
-    case RuleID::pageGeometry: {
-        if (!dto.allowed || dto.allowed->empty()) {
-            failInvalid(path + ".allowed", "At least one allowed page size is required.");
-        }
-        std::vector<AllowedPageSize> allowed;
-        allowed.reserve(dto.allowed->size());
-        for (std::size_t index = 0; index < dto.allowed->size(); ++index) {
-            allowed.push_back(validateAllowedSize(index, (*dto.allowed)[index], path));
-        }
-        const double tolerance = required(dto.tolerancePt, path, "tolerancePt");
-        if (tolerance < 0 || tolerance > 36) {
-            failInvalid(path + ".tolerancePt", "tolerancePt must be within 0...36.");
-        }
-        const PageOrientation orientation = required(dto.orientation, path, "orientation");
-        return PageGeometryParams{std::move(allowed), tolerance, orientation};
-    }
-    case RuleID::encryption: {
-        const std::string& policy = required(dto.policy, path, "policy");
-        const std::optional<EncryptionPolicy> known = fromRawValue<EncryptionPolicy>(policy);
-        if (!known) {
-            fail(SpecErrorCode::importPolicyUnsupported, path + ".policy",
-                 "Encryption policy " + policy + " is not supported.");
-        }
-        const bool requirePrint = required(dto.requirePrint, path, "requirePrint");
-        const bool requireCopy = required(dto.requireCopy, path, "requireCopy");
-        return EncryptionParams{*known, requirePrint, requireCopy};
-    }
-    case RuleID::textLayer: {
-        const std::int64_t minChars = required(dto.minCharsPerPage, path, "minCharsPerPage");
-        if (minChars < 0) {
-            failInvalid(path + ".minCharsPerPage", "minCharsPerPage must be 0 or greater.");
-        }
-        const bool allowBlankPages = required(dto.allowBlankPages, path, "allowBlankPages");
-        return TextLayerParams{minChars, allowBlankPages};
-    }
+    case RuleID::pageGeometry:
+        return validatePageGeometry(dto, path);
+    case RuleID::encryption:
+        return validateEncryption(dto, path);
+    case RuleID::textLayer:
+        return validateTextLayer(dto, path);
     case RuleID::pdfa: {
-        const std::optional<PdfaMode> mode = dto.mode ? fromRawValue<PdfaMode>(*dto.mode) : std::nullopt;
+        const std::optional<PdfaMode> mode = dto.mode ? valueOf<PdfaMode>(*dto.mode) : std::nullopt;
         if (!mode) {
             failInvalid(path + ".mode", "mode must be \"off\" or \"declared\".");
         }
@@ -494,40 +538,17 @@ RuleParams validateParams(RuleID rule, const RuleDTO& dto, const std::string& pa
         const std::vector<std::string>& forbidFields = required(dto.forbidFields, path, "forbidFields");
         return MetadataParams{requireFields, forbidFields};
     }
-    case RuleID::fileName: {
-        const std::int64_t maxLength = required(dto.maxLength, path, "maxLength");
-        if (maxLength < 1) {
-            failInvalid(path + ".maxLength", "maxLength must be greater than 0.");
-        }
-        const bool forbidSpaces = required(dto.forbidSpaces, path, "forbidSpaces");
-        AllowedChars allowedChars = AllowedChars::unicode;
-        if (dto.allowedChars) {
-            const std::optional<AllowedChars> known = fromRawValue<AllowedChars>(*dto.allowedChars);
-            if (!known) {
-                failInvalid(path + ".allowedChars", "allowedChars must be one of: ascii, latin1, unicode.");
-            }
-            allowedChars = *known;
-        }
-        return FileNameParams{maxLength, forbidSpaces, allowedChars};
-    }
+    case RuleID::fileName:
+        return validateFileName(dto, path);
     case RuleID::pages:
-        if (dto.min && *dto.min < 0) {
-            failInvalid(path + ".min", "min must be 0 or greater.");
-        }
-        if (dto.max && *dto.max < 0) {
-            failInvalid(path + ".max", "max must be 0 or greater.");
-        }
-        if (dto.min && dto.max && *dto.max < *dto.min) {
-            failInvalid(path + ".max", "max must be greater than or equal to min.");
-        }
-        return PagesParams{dto.min, dto.max};
+        return validatePages(dto, path);
     }
     failInvalid(path, "Rule row is missing.");
 }
 
 SpecRule validateRule(RuleID rule, const RuleDTO* dto)
 {
-    const std::string path = "rules." + std::string(rawValue(rule));
+    const std::string path = "rules." + std::string(textOf(rule));
     if (dto == nullptr) {
         failInvalid(path, "Rule row is missing.");
     }
@@ -627,7 +648,7 @@ Spec parse(std::string_view bytes)
     std::vector<SpecRule> rules;
     rules.reserve(allCases<RuleID>().size());
     for (RuleID rule : allCases<RuleID>()) {
-        const auto found = dto.rules.find(rawValue(rule));
+        const auto found = dto.rules.find(textOf(rule));
         rules.push_back(validateRule(rule, found == dto.rules.end() ? nullptr : &found->second));
     }
 

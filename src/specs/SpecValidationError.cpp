@@ -3,14 +3,9 @@
 #include <utility>
 
 namespace pallowmere {
+namespace {
 
-SpecValidationError::SpecValidationError(SpecErrorCode code_, std::string fieldPath_, std::string message_)
-    : code(code_)
-    , fieldPath(std::move(fieldPath_))
-    , message(std::move(message_))
-{}
-
-std::string SpecValidationError::errorDescription() const
+std::string describe(const std::string& fieldPath, const std::string& message)
 {
     if (fieldPath.empty()) {
         return message;
@@ -18,14 +13,23 @@ std::string SpecValidationError::errorDescription() const
     return fieldPath + ": " + message;
 }
 
+} // namespace
+
+SpecValidationError::SpecValidationError(SpecErrorCode code, std::string fieldPath, std::string message)
+    : std::runtime_error(describe(fieldPath, message))
+    , code_(code)
+    , fieldPath_(std::move(fieldPath))
+    , message_(std::move(message))
+{}
+
 std::string SpecValidationError::userMessage() const
 {
-    switch (code) {
+    switch (code_) {
     case SpecErrorCode::importFieldInvalid:
-        if (fieldPath.empty()) {
-            return message;
+        if (fieldPath_.empty()) {
+            return message_;
         }
-        return "This spec has an invalid value at " + fieldPath + ": " + message;
+        return "This spec has an invalid value at " + fieldPath_ + ": " + message_;
     case SpecErrorCode::importPolicyUnsupported:
         return "Only the \"reject\" encryption policy is supported in this version.";
     case SpecErrorCode::importTooLarge:
@@ -35,17 +39,12 @@ std::string SpecValidationError::userMessage() const
     case SpecErrorCode::schemaVersionUnsupported:
         return "This spec was created by a newer version of Pallowmere. Update the app to load it.";
     }
-    return message;
-}
-
-const char* SpecValidationError::what() const noexcept
-{
-    return message.c_str();
+    return message_;
 }
 
 bool operator==(const SpecValidationError& lhs, const SpecValidationError& rhs)
 {
-    return lhs.code == rhs.code && lhs.fieldPath == rhs.fieldPath && lhs.message == rhs.message;
+    return lhs.code_ == rhs.code_ && lhs.fieldPath_ == rhs.fieldPath_ && lhs.message_ == rhs.message_;
 }
 
 } // namespace pallowmere

@@ -2,32 +2,33 @@
 
 #include "specs/SpecVocabulary.h"
 
-#include <exception>
+#include <stdexcept>
 #include <string>
 
 namespace pallowmere {
 
-// The one error of reading and validating a spec document.
-class SpecValidationError : public std::exception
+// The one error of reading and validating a spec document. what() is the field path and the message,
+// "path: message", or the message alone for the document as a whole.
+class SpecValidationError : public std::runtime_error
 {
 public:
     SpecValidationError(SpecErrorCode code, std::string fieldPath, std::string message);
 
-    SpecErrorCode code;
+    SpecErrorCode code() const noexcept { return code_; }
     // Member names from the document root joined by ".", "[i]" after an array's name; empty for the
     // document as a whole.
-    std::string fieldPath;
+    const std::string& fieldPath() const noexcept { return fieldPath_; }
     // One sentence naming the fault.
-    std::string message;
-
-    // fieldPath + ": " + message, or the message alone when the path is empty.
-    std::string errorDescription() const;
+    const std::string& message() const noexcept { return message_; }
     // The sentence for an alert.
     std::string userMessage() const;
 
-    const char* what() const noexcept override;
-
     friend bool operator==(const SpecValidationError& lhs, const SpecValidationError& rhs);
+
+private:
+    SpecErrorCode code_;
+    std::string fieldPath_;
+    std::string message_;
 };
 
 } // namespace pallowmere

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace pallowmere {
 
-// The eleven rules every spec holds, in their fixed order. The text of each value is its name.
+// The eleven rules every spec holds, in their fixed order.
 enum class RuleID
 {
     fileSize,
@@ -69,117 +72,151 @@ enum class AllowedChars
     unicode,
 };
 
+// The kinds of fault a spec document can have; each gives its own alert text.
 enum class SpecErrorCode
 {
-    importFieldInvalid,       // "IMPORT_FIELD_INVALID"
-    importPolicyUnsupported,  // "IMPORT_POLICY_UNSUPPORTED"
-    importTooLarge,           // "IMPORT_TOO_LARGE"
-    importTooDeep,            // "IMPORT_TOO_DEEP"
-    schemaVersionUnsupported, // "SCHEMA_VERSION_UNSUPPORTED"
+    importFieldInvalid,
+    importPolicyUnsupported,
+    importTooLarge,
+    importTooDeep,
+    schemaVersionUnsupported,
 };
 
-// The text of each value as spec documents (and error reports) hold it.
-std::string_view rawValue(RuleID value);
-std::string_view rawValue(Severity value);
-std::string_view rawValue(RuleOrigin value);
-std::string_view rawValue(SourceVerification value);
-std::string_view rawValue(PageOrientation value);
-std::string_view rawValue(EncryptionPolicy value);
-std::string_view rawValue(PdfaMode value);
-std::string_view rawValue(AllowedChars value);
-std::string_view rawValue(SpecErrorCode value);
-
-// The value whose text is exactly `text` (whole text, letter case included), or none. Defined for
-// Severity, RuleOrigin, SourceVerification, PageOrientation, EncryptionPolicy, PdfaMode and AllowedChars.
+// The text of each value as spec documents hold it, one entry per value in declaration order.
 template <typename Enum>
-std::optional<Enum> fromRawValue(std::string_view text);
+struct EnumTexts;
 
 template <>
-std::optional<Severity> fromRawValue<Severity>(std::string_view text);
+struct EnumTexts<RuleID>
+{
+    static constexpr std::array<std::pair<RuleID, std::string_view>, 11> table{{
+        {RuleID::fileSize, "fileSize"},
+        {RuleID::averagePageSize, "averagePageSize"},
+        {RuleID::pageGeometry, "pageGeometry"},
+        {RuleID::encryption, "encryption"},
+        {RuleID::textLayer, "textLayer"},
+        {RuleID::pdfa, "pdfa"},
+        {RuleID::fonts, "fonts"},
+        {RuleID::annotations, "annotations"},
+        {RuleID::metadata, "metadata"},
+        {RuleID::fileName, "fileName"},
+        {RuleID::pages, "pages"},
+    }};
+};
+
 template <>
-std::optional<RuleOrigin> fromRawValue<RuleOrigin>(std::string_view text);
+struct EnumTexts<Severity>
+{
+    static constexpr std::array<std::pair<Severity, std::string_view>, 3> table{{
+        {Severity::blocking, "blocking"},
+        {Severity::advisory, "advisory"},
+        {Severity::info, "info"},
+    }};
+};
+
 template <>
-std::optional<SourceVerification> fromRawValue<SourceVerification>(std::string_view text);
+struct EnumTexts<RuleOrigin>
+{
+    static constexpr std::array<std::pair<RuleOrigin, std::string_view>, 3> table{{
+        {RuleOrigin::court, "court"},
+        {RuleOrigin::baseline, "baseline"},
+        {RuleOrigin::user, "user"},
+    }};
+};
+
 template <>
-std::optional<PageOrientation> fromRawValue<PageOrientation>(std::string_view text);
+struct EnumTexts<SourceVerification>
+{
+    static constexpr std::array<std::pair<SourceVerification, std::string_view>, 3> table{{
+        {SourceVerification::officialDocument, "official-document"},
+        {SourceVerification::operatorReview, "operator-review"},
+        {SourceVerification::none, "none"},
+    }};
+};
+
 template <>
-std::optional<EncryptionPolicy> fromRawValue<EncryptionPolicy>(std::string_view text);
+struct EnumTexts<PageOrientation>
+{
+    static constexpr std::array<std::pair<PageOrientation, std::string_view>, 3> table{{
+        {PageOrientation::portrait, "portrait"},
+        {PageOrientation::landscape, "landscape"},
+        {PageOrientation::any, "any"},
+    }};
+};
+
 template <>
-std::optional<PdfaMode> fromRawValue<PdfaMode>(std::string_view text);
+struct EnumTexts<EncryptionPolicy>
+{
+    static constexpr std::array<std::pair<EncryptionPolicy, std::string_view>, 1> table{{
+        {EncryptionPolicy::reject, "reject"},
+    }};
+};
+
 template <>
-std::optional<AllowedChars> fromRawValue<AllowedChars>(std::string_view text);
+struct EnumTexts<PdfaMode>
+{
+    static constexpr std::array<std::pair<PdfaMode, std::string_view>, 2> table{{
+        {PdfaMode::off, "off"},
+        {PdfaMode::declared, "declared"},
+    }};
+};
+
+template <>
+struct EnumTexts<AllowedChars>
+{
+    static constexpr std::array<std::pair<AllowedChars, std::string_view>, 3> table{{
+        {AllowedChars::ascii, "ascii"},
+        {AllowedChars::latin1, "latin1"},
+        {AllowedChars::unicode, "unicode"},
+    }};
+};
+
+template <typename Enum>
+concept EnumWithTexts = std::is_enum_v<Enum> && requires
+{
+    EnumTexts<Enum>::table;
+};
+
+template <EnumWithTexts Enum>
+constexpr std::string_view textOf(Enum value)
+{
+    for (const auto& [candidate, text] : EnumTexts<Enum>::table) {
+        if (candidate == value) {
+            return text;
+        }
+    }
+    return {};
+}
+
+// The value whose text is exactly `text` (whole text, letter case included), or none. Every text is
+// ASCII, so no other spelling is equivalent.
+template <EnumWithTexts Enum>
+constexpr std::optional<Enum> valueOf(std::string_view text)
+{
+    for (const auto& [candidate, candidateText] : EnumTexts<Enum>::table) {
+        if (candidateText == text) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace detail {
+template <EnumWithTexts Enum>
+inline constexpr auto casesOf = [] {
+    std::array<Enum, EnumTexts<Enum>::table.size()> cases{};
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        cases[index] = EnumTexts<Enum>::table[index].first;
+    }
+    return cases;
+}();
+} // namespace detail
 
 // Every value of an enumeration in declaration order, e.g. allCases<RuleID>().
 template <typename Enum>
-constexpr std::span<const Enum> allCases();
-
-namespace detail {
-inline constexpr std::array<RuleID, 11> allRuleIDs{
-    RuleID::fileSize, RuleID::averagePageSize, RuleID::pageGeometry, RuleID::encryption, RuleID::textLayer,
-    RuleID::pdfa,     RuleID::fonts,           RuleID::annotations,  RuleID::metadata,   RuleID::fileName,
-    RuleID::pages,
-};
-inline constexpr std::array<Severity, 3> allSeverities{Severity::blocking, Severity::advisory,
-                                                       Severity::info};
-inline constexpr std::array<RuleOrigin, 3> allRuleOrigins{RuleOrigin::court, RuleOrigin::baseline,
-                                                          RuleOrigin::user};
-inline constexpr std::array<SourceVerification, 3> allSourceVerifications{
-    SourceVerification::officialDocument, SourceVerification::operatorReview, SourceVerification::none};
-inline constexpr std::array<PageOrientation, 3> allPageOrientations{
-    PageOrientation::portrait, PageOrientation::landscape, PageOrientation::any};
-inline constexpr std::array<EncryptionPolicy, 1> allEncryptionPolicies{EncryptionPolicy::reject};
-inline constexpr std::array<PdfaMode, 2> allPdfaModes{PdfaMode::off, PdfaMode::declared};
-inline constexpr std::array<AllowedChars, 3> allAllowedChars{AllowedChars::ascii, AllowedChars::latin1,
-                                                             AllowedChars::unicode};
-inline constexpr std::array<SpecErrorCode, 5> allSpecErrorCodes{
-    SpecErrorCode::importFieldInvalid, SpecErrorCode::importPolicyUnsupported, SpecErrorCode::importTooLarge,
-    SpecErrorCode::importTooDeep, SpecErrorCode::schemaVersionUnsupported};
-} // namespace detail
-
-template <>
-constexpr std::span<const RuleID> allCases<RuleID>()
+constexpr std::span<const Enum> allCases()
 {
-    return detail::allRuleIDs;
-}
-template <>
-constexpr std::span<const Severity> allCases<Severity>()
-{
-    return detail::allSeverities;
-}
-template <>
-constexpr std::span<const RuleOrigin> allCases<RuleOrigin>()
-{
-    return detail::allRuleOrigins;
-}
-template <>
-constexpr std::span<const SourceVerification> allCases<SourceVerification>()
-{
-    return detail::allSourceVerifications;
-}
-template <>
-constexpr std::span<const PageOrientation> allCases<PageOrientation>()
-{
-    return detail::allPageOrientations;
-}
-template <>
-constexpr std::span<const EncryptionPolicy> allCases<EncryptionPolicy>()
-{
-    return detail::allEncryptionPolicies;
-}
-template <>
-constexpr std::span<const PdfaMode> allCases<PdfaMode>()
-{
-    return detail::allPdfaModes;
-}
-template <>
-constexpr std::span<const AllowedChars> allCases<AllowedChars>()
-{
-    return detail::allAllowedChars;
-}
-template <>
-constexpr std::span<const SpecErrorCode> allCases<SpecErrorCode>()
-{
-    return detail::allSpecErrorCodes;
+    return detail::casesOf<Enum>;
 }
 
 // "R01" for fileSize through "R11" for pages.

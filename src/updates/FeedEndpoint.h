@@ -15,7 +15,7 @@ struct FeedEndpoint
     QUrl feedURL;
     // Lower-case domain; the answer's final host must equal it or end in "." followed by it.
     QString trustedDomain;
-    std::chrono::milliseconds timeout{10'000};
+    std::chrono::milliseconds timeout = std::chrono::seconds(10);
 
     static constexpr qint64 maxFeedBytes = 64 * 1024;
 

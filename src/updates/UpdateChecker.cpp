@@ -49,7 +49,7 @@ const QString UpdateChecker::notCheckedYetMessage =
 
 UpdateChecker::UpdateChecker(UpdatePreferences preferences, std::optional<QString> currentVersion,
                              std::unique_ptr<FeedTransport> transport, FeedEndpoint endpoint, QObject* parent)
-    : UpdateChecking(parent)
+    : AbstractUpdateChecker(parent)
     , preferences_(std::move(preferences))
     , currentVersion_(currentVersion ? *currentVersion : buildVersion())
     , transport_(std::move(transport))
@@ -128,17 +128,17 @@ bool UpdateChecker::isChecking() const
 
 bool UpdateChecker::isManualCheckRunning() const
 {
-    return activeCheck_ && activeCheck_->isManual;
+    return activeCheck_ && activeCheck_->trigger == Trigger::manual;
 }
 
 void UpdateChecker::checkAutomatically(std::function<void()> done)
 {
-    check(false, std::move(done));
+    check(Trigger::automatic, std::move(done));
 }
 
 void UpdateChecker::checkNow(std::function<void()> done)
 {
-    check(true, std::move(done));
+    check(Trigger::manual, std::move(done));
 }
 
 void UpdateChecker::showStatus()
@@ -167,34 +167,34 @@ void UpdateChecker::skip(const AvailableUpdate& update)
     emit changed();
 }
 
-void UpdateChecker::check(bool manual, std::function<void()> done)
+void UpdateChecker::check(Trigger trigger, std::function<void()> done)
 {
     // A running check refuses automatic requests and a second manual one; a manual request supersedes a
     // running automatic check, whose result is then dropped.
-    if (activeCheck_ && (!manual || activeCheck_->isManual)) {
+    if (activeCheck_ && (trigger == Trigger::automatic || activeCheck_->trigger == Trigger::manual)) {
         if (done) {
             done();
         }
         return;
     }
     const quint64 id = ++lastCheckID_;
-    activeCheck_ = ActiveCheck{id, manual};
+    activeCheck_ = ActiveCheck{id, trigger};
     isChecking_ = true;
     emit changed();
 
     transport_->fetch(endpoint_.request(),
-                      [this, id, manual, done = std::move(done)](FeedFetchResult result) {
-                          completeCheck(id, manual, result);
+                      [this, id, trigger, done = std::move(done)](FeedFetchResult result) {
+                          completeCheck(id, trigger, result);
                           if (done) {
                               done();
                           }
                       });
 }
 
-void UpdateChecker::completeCheck(quint64 id, bool manual, const FeedFetchResult& result)
+void UpdateChecker::completeCheck(quint64 id, Trigger trigger, const FeedFetchResult& result)
 {
     if (!result.response) {
-        failCheck(id, manual,
+        failCheck(id, trigger,
                   result.failure.isEmpty() ? QStringLiteral("the request failed") : result.failure);
         return;
     }
@@ -204,31 +204,31 @@ void UpdateChecker::completeCheck(quint64 id, bool manual, const FeedFetchResult
     }
     const FeedResponse& response = *result.response;
     if (response.statusCode != 200) {
-        failCheck(id, manual, errorText(UpdateError::badResponse));
+        failCheck(id, trigger, errorText(UpdateError::badResponse));
         return;
     }
     // The body is only read once the answer is known to come from the maker's domain.
     if (!isTrustedFeedHost(response.finalURL, endpoint_.trustedDomain)) {
-        failCheck(id, manual, errorText(UpdateError::badRedirect));
+        failCheck(id, trigger, errorText(UpdateError::badRedirect));
         return;
     }
     QString decodingError;
     const auto feed = UpdateFeed::decode(response.body, &decodingError);
     if (!feed) {
-        failCheck(id, manual, decodingError);
+        failCheck(id, trigger, decodingError);
         return;
     }
     const auto offered = versionComponents(feed->version);
     if (!offered) {
-        failCheck(id, manual, errorText(UpdateError::badVersion));
+        failCheck(id, trigger, errorText(UpdateError::badVersion));
         return;
     }
-    const auto download = httpsURL(feed->downloadUrl);
+    const auto download = httpsURL(feed->downloadURL);
     if (!download) {
-        failCheck(id, manual, errorText(UpdateError::badDownloadURL));
+        failCheck(id, trigger, errorText(UpdateError::badDownloadURL));
         return;
     }
-    const std::optional<QUrl> product = feed->url ? httpsURL(*feed->url) : std::nullopt;
+    const std::optional<QUrl> product = feed->productURL ? httpsURL(*feed->productURL) : std::nullopt;
 
     // A running version that does not parse never sees an update.
     std::optional<AvailableUpdate> update;
@@ -242,7 +242,7 @@ void UpdateChecker::completeCheck(quint64 id, bool manual, const FeedFetchResult
     stored_ = preferences_.lastSuccessfulCheck();
 
     // An automatic check opens no panel; it only refreshes one that is showing.
-    if (manual || panel_) {
+    if (trigger == Trigger::manual || panel_) {
         panel_ = update ? UpdatePanel{UpdatePanel::Update{*update}}
                         : UpdatePanel{UpdatePanel::UpToDate{currentVersion_}};
     }
@@ -250,12 +250,12 @@ void UpdateChecker::completeCheck(quint64 id, bool manual, const FeedFetchResult
     emit changed();
 }
 
-void UpdateChecker::failCheck(quint64 id, bool manual, const QString& reason)
+void UpdateChecker::failCheck(quint64 id, Trigger trigger, const QString& reason)
 {
     qCCritical(updatesLog, "Update check failed: %s", qUtf8Printable(reason));
 
     const bool active = isActive(id);
-    if (active && manual) {
+    if (active && trigger == Trigger::manual) {
         panel_ = UpdatePanel{UpdatePanel::Failed{failedCheckMessage}};
     }
     finishCheck(id);

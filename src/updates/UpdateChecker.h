@@ -1,8 +1,8 @@
 #pragma once
 
+#include "updates/AbstractUpdateChecker.h"
 #include "updates/FeedEndpoint.h"
 #include "updates/FeedTransport.h"
-#include "updates/UpdateChecking.h"
 #include "updates/UpdatePreferences.h"
 
 #include <QString>
@@ -15,7 +15,7 @@ namespace pallowmere {
 
 // Knows whether a newer Pallowmere exists: fetches the feed when asked, remembers the last successful
 // result and the skipped versions, and holds the update panel's state. Never downloads anything.
-class UpdateChecker final : public UpdateChecking
+class UpdateChecker final : public AbstractUpdateChecker
 {
     Q_OBJECT
 
@@ -48,15 +48,22 @@ public:
     void skip(const AvailableUpdate& update) override;
 
 private:
+    // Who asked for a check: launch, or the user.
+    enum class Trigger
+    {
+        automatic,
+        manual,
+    };
+
     struct ActiveCheck
     {
         quint64 id = 0;
-        bool isManual = false;
+        Trigger trigger = Trigger::automatic;
     };
 
-    void check(bool manual, std::function<void()> done);
-    void completeCheck(quint64 id, bool manual, const FeedFetchResult& result);
-    void failCheck(quint64 id, bool manual, const QString& reason);
+    void check(Trigger trigger, std::function<void()> done);
+    void completeCheck(quint64 id, Trigger trigger, const FeedFetchResult& result);
+    void failCheck(quint64 id, Trigger trigger, const QString& reason);
     // Ends the running check when it is the one with this id.
     void finishCheck(quint64 id);
     bool isActive(quint64 id) const;

@@ -69,10 +69,10 @@ std::optional<UpdateFeed> UpdateFeed::decode(const QByteArray& body, QString* er
 
     UpdateFeed feed;
     std::optional<QString> version;
-    std::optional<QString> downloadUrl;
+    std::optional<QString> downloadURL;
     if (!readString(object, QStringLiteral("version"), version, error) ||
-        !readString(object, QStringLiteral("url"), feed.url, error) ||
-        !readString(object, QStringLiteral("downloadUrl"), downloadUrl, error) ||
+        !readString(object, QStringLiteral("url"), feed.productURL, error) ||
+        !readString(object, QStringLiteral("downloadUrl"), downloadURL, error) ||
         !readString(object, QStringLiteral("notes_en"), feed.notesEn, error)) {
         return std::nullopt;
     }
@@ -80,12 +80,12 @@ std::optional<UpdateFeed> UpdateFeed::decode(const QByteArray& body, QString* er
         setError(error, QStringLiteral("\"version\" is missing"));
         return std::nullopt;
     }
-    if (!downloadUrl) {
+    if (!downloadURL) {
         setError(error, QStringLiteral("\"downloadUrl\" is missing"));
         return std::nullopt;
     }
     feed.version = *version;
-    feed.downloadUrl = *downloadUrl;
+    feed.downloadURL = *downloadURL;
 
     const QJsonValue build = object.value(QStringLiteral("build"));
     if (!build.isUndefined() && !build.isNull()) {

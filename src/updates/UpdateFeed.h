@@ -15,9 +15,9 @@ struct UpdateFeed
 {
     QString version;
     std::optional<std::int64_t> build;
-    std::optional<QString> url;
-    QString downloadUrl;
-    std::optional<QString> notesEn;
+    std::optional<QString> productURL; // "url"
+    QString downloadURL;               // "downloadUrl"
+    std::optional<QString> notesEn;    // "notes_en"
 
     // None when the body is not a JSON object, a required key is missing or null, or a present key has
     // another JSON type; error then says why.

@@ -60,9 +60,9 @@ std::optional<VersionComponents> versionComponents(const QString& text)
     return result;
 }
 
-bool isVersionOlder(const VersionComponents& version, const VersionComponents& than)
+bool isVersionOlder(const VersionComponents& version, const VersionComponents& other)
 {
-    return version < than;
+    return version < other;
 }
 
 } // namespace pallowmere

@@ -16,6 +16,6 @@ using VersionComponents = std::array<std::int64_t, 3>;
 std::optional<VersionComponents> versionComponents(const QString& text);
 
 // Part by part from major to patch; equal versions are not older.
-bool isVersionOlder(const VersionComponents& version, const VersionComponents& than);
+bool isVersionOlder(const VersionComponents& version, const VersionComponents& other);
 
 } // namespace pallowmere

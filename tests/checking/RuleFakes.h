@@ -33,7 +33,7 @@ inline void PrintTo(const RuleEvidence& evidence, std::ostream* out)
 
 inline void PrintTo(const RuleOutcome& outcome, std::ostream* out)
 {
-    *out << rawValue(outcome.rule) << " " << (outcome.severity ? rawValue(*outcome.severity) : "-") << " "
+    *out << textOf(outcome.rule) << " " << (outcome.severity ? textOf(*outcome.severity) : "-") << " "
          << rawValue(outcome.status) << " reason=" << outcome.reason.value_or("<none>") << " evidence={";
     for (const RuleEvidence& evidence : outcome.evidence) {
         *out << "\n  ";

@@ -1,6 +1,6 @@
 #include "RuleFakes.h"
-#include "checking/RuleRunner.h"
 #include "base/NumberText.h"
+#include "checking/RuleRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ TEST(RuleFrameTest, RulesThatNeedADocumentReportWhyItIsMissing)
             const SpecRule rule = makeRule(params, Severity::advisory);
             EXPECT_EQ(RuleRunner::evaluate(rule, contextWithoutDocument(c.encryption)),
                       (RuleOutcome{rule.id, Severity::advisory, RuleStatus::notExecuted, {}, c.reason}))
-                << rawValue(rule.id);
+                << textOf(rule.id);
         }
     }
 }

@@ -52,9 +52,9 @@ TEST(BuiltInSpecs, AMissingOrBrokenResourceStopsTheLoading)
             SpecLoader::loadBuiltInSpecs();
             ADD_FAILURE() << "a missing resource was not reported";
         } catch (const SpecValidationError& error) {
-            EXPECT_EQ(error.code, SpecErrorCode::importFieldInvalid);
-            EXPECT_EQ(error.fieldPath, "");
-            EXPECT_EQ(error.message, "Built-in spec baseline-generic.json is missing from this build.");
+            EXPECT_EQ(error.code(), SpecErrorCode::importFieldInvalid);
+            EXPECT_EQ(error.fieldPath(), "");
+            EXPECT_EQ(error.message(), "Built-in spec baseline-generic.json is missing from this build.");
         }
         EXPECT_EQ(asked, (std::vector<std::string>{"us-cacd-efiling", "baseline-generic"}));
     }
@@ -69,7 +69,7 @@ TEST(BuiltInSpecs, AMissingOrBrokenResourceStopsTheLoading)
             SpecLoader::loadBuiltInSpecs();
             ADD_FAILURE() << "a broken resource was not reported";
         } catch (const SpecValidationError& error) {
-            EXPECT_EQ(error.fieldPath, "source");
+            EXPECT_EQ(error.fieldPath(), "source");
         }
         EXPECT_EQ(asked, std::vector<std::string>{"us-cacd-efiling"});
     }

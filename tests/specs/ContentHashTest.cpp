@@ -40,7 +40,7 @@ TEST(ContentHash, DocumentHashIgnoresLayoutButNotContent)
     EXPECT_EQ(hash, ContentHash::sha256Hex(document.canonicalString()));
 
     // Same content, other layout, member order, escapes and number spellings.
-    const JSONValue reordered = JSONValue::parse(document.jsonData(true));
+    const JSONValue reordered = JSONValue::parse(document.toJSON(JSONValue::Layout::pretty));
     EXPECT_EQ(ContentHash::sha256Hex(reordered), hash);
     const JSONValue respelled = JSONValue::parse("{\"n\": \"caf\xC3\xA9\", \"rules\": {\"r\": {\"w\": 1.5, "
                                                  "\"userModified\": false, \"maxBytes\": 2.097152e6, "

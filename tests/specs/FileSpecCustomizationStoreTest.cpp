@@ -202,8 +202,8 @@ TEST_F(FileSpecCustomizationStoreTest, UnreadableFilesFailWithTheirReason)
         writeWholeFile(file, c.text);
         FileSpecCustomizationStore store(file);
         SpecCustomizationStoreError error = loadError(store);
-        EXPECT_EQ(error.kind(), SpecCustomizationStoreError::Kind::readFailed) << c.text;
-        EXPECT_EQ(error.errorDescription(), "Saved spec overrides could not be read. " + error.detail())
+        EXPECT_EQ(error.code(), SpecCustomizationStoreError::Code::readFailed) << c.text;
+        EXPECT_EQ(std::string(error.what()), "Saved spec overrides could not be read. " + error.detail())
             << c.text;
         EXPECT_EQ(error.detail() == unexpected, c.unexpectedFormat) << c.text << ": " << error.detail();
         EXPECT_FALSE(error.detail().empty());
@@ -215,7 +215,7 @@ TEST_F(FileSpecCustomizationStoreTest, FolderAtThePathAndOversizedFileAreReadFai
 {
     std::filesystem::create_directories(file);
     FileSpecCustomizationStore store(file);
-    EXPECT_EQ(loadError(store).kind(), SpecCustomizationStoreError::Kind::readFailed);
+    EXPECT_EQ(loadError(store).code(), SpecCustomizationStoreError::Code::readFailed);
 
     std::filesystem::remove(file);
     writeWholeFile(file, R"({"specs": []})");
@@ -271,7 +271,7 @@ TEST_F(FileSpecCustomizationStoreTest, FolderThatCannotBeCreatedIsAWriteFailure)
         store.save({document("a")});
         FAIL() << "save() succeeded";
     } catch (const SpecCustomizationStoreError& error) {
-        EXPECT_EQ(error.kind(), SpecCustomizationStoreError::Kind::writeFailed);
+        EXPECT_EQ(error.code(), SpecCustomizationStoreError::Code::writeFailed);
         EXPECT_EQ(std::string(error.what()).rfind("Spec changes could not be saved. ", 0), 0u);
     }
 }
@@ -292,7 +292,7 @@ TEST_F(FileSpecCustomizationStoreTest, FailedWriteLeavesTheOldFileUnchanged)
         try {
             store.save({document(std::string(4096, 'x'))});
         } catch (const SpecCustomizationStoreError& error) {
-            ::_exit(error.kind() == SpecCustomizationStoreError::Kind::writeFailed ? 0 : 2);
+            ::_exit(error.code() == SpecCustomizationStoreError::Code::writeFailed ? 0 : 2);
         }
         ::_exit(1);
     }

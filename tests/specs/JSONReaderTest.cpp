@@ -8,74 +8,74 @@
 namespace pallowmere {
 namespace {
 
-using Reason = JSONParseError::Reason;
+using Code = JSONParseError::Code;
 
 TEST(JSONReader, RefusesBadInputWithItsReason)
 {
     const struct
     {
         std::string text;
-        Reason reason;
+        Code code;
     } cases[] = {
-        {"", Reason::syntax},
-        {"   ", Reason::syntax},
-        {"{} x", Reason::syntax},
-        {"{}{}", Reason::syntax},
-        {"[1,]", Reason::syntax},
-        {"{\"a\":1,}", Reason::syntax},
-        {"{\"a\" 1}", Reason::syntax},
-        {"{a:1}", Reason::syntax},
-        {"['a']", Reason::syntax},
-        {"NaN", Reason::syntax},
-        {"[Infinity]", Reason::syntax},
-        {"[-Infinity]", Reason::syntax},
-        {"[nan]", Reason::syntax},
-        {"tru", Reason::syntax},
-        {"nul", Reason::syntax},
-        {"\"abc", Reason::syntax},
-        {"[\"abc]", Reason::syntax},
-        {"{\"a\":1", Reason::syntax},
-        {"[1", Reason::syntax},
-        {"\"a\\q\"", Reason::syntax},
-        {"\"\\u12\"", Reason::syntax},
-        {"\"\\u12g4\"", Reason::syntax},
-        {"\"tab\there\"", Reason::syntax},
-        {std::string("\"nul\0\"", 6), Reason::syntax},
-        {"01", Reason::syntax},
-        {"-", Reason::syntax},
-        {"1.", Reason::syntax},
-        {".5", Reason::syntax},
-        {"+1", Reason::syntax},
-        {"1e", Reason::syntax},
-        {"0x10", Reason::syntax},
-        {"\"\xC3\"", Reason::invalidUTF8},
-        {"\"\xFF\"", Reason::invalidUTF8},
-        {"\"\x80\"", Reason::invalidUTF8},
-        {"\"\xC0\xAF\"", Reason::invalidUTF8},         // overlong "/"
-        {"\"\xE0\x80\xAF\"", Reason::invalidUTF8},     // overlong
-        {"\"\xED\xA0\x80\"", Reason::invalidUTF8},     // encoded surrogate
-        {"\"\xF4\x90\x80\x80\"", Reason::invalidUTF8}, // above U+10FFFF
-        {"\"\\ud800\"", Reason::invalidUTF8},
-        {"\"\\udc00\"", Reason::invalidUTF8},
-        {"\"\\ud800\\u0041\"", Reason::invalidUTF8},
-        {"\"\\ud800x\"", Reason::invalidUTF8},
-        {"[1e-200]", Reason::numberOutOfRange},
-        {"[1e300]", Reason::numberOutOfRange},
-        {"[1.7976931348623157e308]", Reason::numberOutOfRange},
-        {"[1e99999]", Reason::numberOutOfRange},
-        {"[1234567890123456789012345678901234567891]", Reason::numberOutOfRange},
-        {R"({"a":1,"a":2})", Reason::duplicateKey},
-        {R"({"a":1,"b":{"x":1,"x":1}})", Reason::duplicateKey},
-        {R"({"caf\u00e9":1,"cafe\u0301":2})", Reason::duplicateKey},
-        {"{\"\\u00e9\":1,\"\xC3\xA9\":2}", Reason::duplicateKey},
-        {"{\"K\":1,\"\xE2\x84\xAA\":2}", Reason::duplicateKey}, // Kelvin sign is K
+        {"", Code::syntax},
+        {"   ", Code::syntax},
+        {"{} x", Code::syntax},
+        {"{}{}", Code::syntax},
+        {"[1,]", Code::syntax},
+        {"{\"a\":1,}", Code::syntax},
+        {"{\"a\" 1}", Code::syntax},
+        {"{a:1}", Code::syntax},
+        {"['a']", Code::syntax},
+        {"NaN", Code::syntax},
+        {"[Infinity]", Code::syntax},
+        {"[-Infinity]", Code::syntax},
+        {"[nan]", Code::syntax},
+        {"tru", Code::syntax},
+        {"nul", Code::syntax},
+        {"\"abc", Code::syntax},
+        {"[\"abc]", Code::syntax},
+        {"{\"a\":1", Code::syntax},
+        {"[1", Code::syntax},
+        {"\"a\\q\"", Code::syntax},
+        {"\"\\u12\"", Code::syntax},
+        {"\"\\u12g4\"", Code::syntax},
+        {"\"tab\there\"", Code::syntax},
+        {std::string("\"nul\0\"", 6), Code::syntax},
+        {"01", Code::syntax},
+        {"-", Code::syntax},
+        {"1.", Code::syntax},
+        {".5", Code::syntax},
+        {"+1", Code::syntax},
+        {"1e", Code::syntax},
+        {"0x10", Code::syntax},
+        {"\"\xC3\"", Code::invalidUTF8},
+        {"\"\xFF\"", Code::invalidUTF8},
+        {"\"\x80\"", Code::invalidUTF8},
+        {"\"\xC0\xAF\"", Code::invalidUTF8},         // overlong "/"
+        {"\"\xE0\x80\xAF\"", Code::invalidUTF8},     // overlong
+        {"\"\xED\xA0\x80\"", Code::invalidUTF8},     // encoded surrogate
+        {"\"\xF4\x90\x80\x80\"", Code::invalidUTF8}, // above U+10FFFF
+        {"\"\\ud800\"", Code::invalidUTF8},
+        {"\"\\udc00\"", Code::invalidUTF8},
+        {"\"\\ud800\\u0041\"", Code::invalidUTF8},
+        {"\"\\ud800x\"", Code::invalidUTF8},
+        {"[1e-200]", Code::numberOutOfRange},
+        {"[1e300]", Code::numberOutOfRange},
+        {"[1.7976931348623157e308]", Code::numberOutOfRange},
+        {"[1e99999]", Code::numberOutOfRange},
+        {"[1234567890123456789012345678901234567891]", Code::numberOutOfRange},
+        {R"({"a":1,"a":2})", Code::duplicateKey},
+        {R"({"a":1,"b":{"x":1,"x":1}})", Code::duplicateKey},
+        {R"({"caf\u00e9":1,"cafe\u0301":2})", Code::duplicateKey},
+        {"{\"\\u00e9\":1,\"\xC3\xA9\":2}", Code::duplicateKey},
+        {"{\"K\":1,\"\xE2\x84\xAA\":2}", Code::duplicateKey}, // Kelvin sign is K
     };
     for (const auto& c : cases) {
         try {
             (void)JSONValue::parse(c.text);
             ADD_FAILURE() << "accepted: " << c.text;
         } catch (const JSONParseError& error) {
-            EXPECT_EQ(error.reason(), c.reason) << c.text << " -> " << error.what();
+            EXPECT_EQ(error.code(), c.code) << c.text << " -> " << error.what();
             EXPECT_NE(std::string(error.what()).find("Invalid JSON at byte"), std::string::npos);
         }
     }
@@ -127,7 +127,7 @@ TEST(JSONReader, ScalarTopLevelCanBeRefused)
             (void)JSONValue::parse(text, documentsOnly);
             ADD_FAILURE() << text;
         } catch (const JSONParseError& error) {
-            EXPECT_EQ(error.reason(), Reason::scalarTop);
+            EXPECT_EQ(error.code(), Code::scalarTop);
         }
     }
     EXPECT_NO_THROW((void)JSONValue::parse("[]", documentsOnly));
@@ -148,7 +148,7 @@ TEST(JSONReader, NestingIsBounded)
         (void)JSONValue::parse(hostile);
         FAIL();
     } catch (const JSONParseError& error) {
-        EXPECT_EQ(error.reason(), Reason::tooDeep);
+        EXPECT_EQ(error.code(), Code::tooDeep);
         EXPECT_EQ(error.offset(), 512u);
     }
 }

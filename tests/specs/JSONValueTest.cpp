@@ -126,26 +126,26 @@ TEST(JSONValue, AccessorsYieldNothingForOtherKinds)
     EXPECT_EQ(JSONValue(), JSONValue::null());
 }
 
-TEST(JSONValue, SettingStringBuildsANewObject)
+TEST(JSONValue, WithStringBuildsANewObject)
 {
     const JSONValue original = parsed(R"({"id":"old","n":1})");
-    const auto replaced = original.settingString("new", "id");
+    const auto replaced = original.withString("id", "new");
     ASSERT_TRUE(replaced);
     EXPECT_EQ(replaced->canonicalString(), R"({"id":"new","n":1})");
     EXPECT_EQ(original.canonicalString(), R"({"id":"old","n":1})");
 
-    const auto added = original.settingString("x", "name");
+    const auto added = original.withString("name", "x");
     ASSERT_TRUE(added);
     EXPECT_EQ(added->canonicalString(), R"({"id":"old","n":1,"name":"x"})");
 
     // An equivalent spelling replaces the member instead of adding a second, equivalent key.
-    const auto equivalent = parsed(R"({"caf\u00e9":"a"})").settingString("b", "cafe\xCC\x81");
+    const auto equivalent = parsed(R"({"caf\u00e9":"a"})").withString("cafe\xCC\x81", "b");
     ASSERT_TRUE(equivalent);
     EXPECT_EQ(equivalent->objectValue()->size(), 1u);
     EXPECT_EQ(equivalent->canonicalString(), "{\"caf\xC3\xA9\":\"b\"}");
 
-    EXPECT_FALSE(parsed("[]").settingString("x", "id"));
-    EXPECT_FALSE(parsed("\"s\"").settingString("x", "id"));
+    EXPECT_FALSE(parsed("[]").withString("id", "x"));
+    EXPECT_FALSE(parsed("\"s\"").withString("id", "x"));
 }
 
 TEST(JSONValue, ConstructionRefusesInvalidUTF8AndEquivalentKeys)
@@ -165,9 +165,9 @@ TEST(JSONValue, JSONDataIsValidSortedJSONThatReadsBack)
 {
     const JSONValue value =
         parsed(R"({"z":{"k":[1,{"q":null}],"e":{}},"a":"t\u0001\"","m":[],"n":-0.25,"b":true})");
-    const std::string compact = value.jsonData(false);
+    const std::string compact = value.toJSON(JSONValue::Layout::compact);
     EXPECT_EQ(compact, value.canonicalString());
-    const std::string pretty = value.jsonData(true);
+    const std::string pretty = value.toJSON(JSONValue::Layout::pretty);
     EXPECT_EQ(pretty, "{\n"
                       "  \"a\": \"t\\u0001\\\"\",\n"
                       "  \"b\": true,\n"
@@ -185,14 +185,20 @@ TEST(JSONValue, JSONDataIsValidSortedJSONThatReadsBack)
                       "}");
     EXPECT_EQ(JSONValue::parse(pretty), value);
     EXPECT_EQ(JSONValue::parse(compact), value);
-    EXPECT_EQ(parsed("[1,2]").jsonData(true), "[\n  1,\n  2\n]");
+    EXPECT_EQ(parsed("[1,2]").toJSON(JSONValue::Layout::pretty), "[\n  1,\n  2\n]");
 }
 
-TEST(JSONValue, JSONDataRefusesAScalarTopLevel)
+TEST(JSONValue, ToJSONRefusesAScalarTopLevel)
 {
     for (const JSONValue& value : {parsed("1"), parsed("\"s\""), parsed("true"), JSONValue()}) {
-        EXPECT_THROW((void)value.jsonData(false), JSONWriteError);
-        EXPECT_THROW((void)value.jsonData(true), JSONWriteError);
+        EXPECT_THROW((void)value.toJSON(JSONValue::Layout::compact), JSONWriteError);
+        EXPECT_THROW((void)value.toJSON(JSONValue::Layout::pretty), JSONWriteError);
+    }
+    try {
+        (void)JSONValue().toJSON(JSONValue::Layout::pretty);
+    } catch (const JSONWriteError& error) {
+        EXPECT_EQ(error.code(), JSONWriteError::Code::scalarTop);
+        EXPECT_STREQ(error.what(), "Only an object or an array can be written as a JSON document.");
     }
 }
 
@@ -200,7 +206,7 @@ TEST(JSONValue, CopiesAreIndependentValues)
 {
     const JSONValue original = parsed(R"({"id":"a"})");
     JSONValue copy = original;
-    copy = *copy.settingString("b", "id");
+    copy = *copy.withString("id", "b");
     EXPECT_EQ(*original.value("id")->stringValue(), "a");
     EXPECT_EQ(*copy.value("id")->stringValue(), "b");
 }
@@ -263,7 +269,7 @@ TEST(JSONValue, WrittenFormsReadBackEqual)
         const std::string canonical = value.canonicalString();
         EXPECT_EQ(JSONValue::parse(canonical), value) << canonical;
         EXPECT_EQ(JSONValue::parse(canonical).canonicalString(), canonical);
-        EXPECT_EQ(JSONValue::parse(value.jsonData(true)).canonicalString(), canonical);
+        EXPECT_EQ(JSONValue::parse(value.toJSON(JSONValue::Layout::pretty)).canonicalString(), canonical);
     }
 }
 

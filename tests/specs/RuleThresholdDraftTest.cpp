@@ -6,13 +6,19 @@ namespace pallowmere {
 namespace {
 
 using Result = RuleThresholdDraft::Result<RuleParams>;
+using Code = RuleThresholdError::Code;
 
 const RuleThresholdError maxSizeError{
-    "Max size", "Enter a number of megabytes greater than 0, or leave it empty for no limit."};
-const RuleThresholdError toleranceError{"Tolerance", "Tolerance must be between 0 and 36 points."};
-const RuleThresholdError charsError{"Characters per page", "Enter 0 or a greater whole number."};
-const RuleThresholdError lengthError{"Maximum length", "Enter a whole number greater than 0."};
-const RuleThresholdError notEditable{"Threshold", "This rule's threshold cannot be edited in this version."};
+    Code::invalidNumber, "Max size",
+    "Enter a number of megabytes greater than 0, or leave it empty for no limit."};
+const RuleThresholdError toleranceError{Code::invalidNumber, "Tolerance",
+                                        "Tolerance must be between 0 and 36 points."};
+const RuleThresholdError charsError{Code::invalidNumber, "Characters per page",
+                                    "Enter 0 or a greater whole number."};
+const RuleThresholdError lengthError{Code::invalidNumber, "Maximum length",
+                                     "Enter a whole number greater than 0."};
+const RuleThresholdError notEditable{Code::notEditable, "Threshold",
+                                     "This rule's threshold cannot be edited in this version."};
 
 const PageGeometryParams letter{{{612, 792, "Letter"}, {595.28, 841.89, "A4"}}, 3, PageOrientation::portrait};
 
@@ -110,11 +116,13 @@ TEST(RuleThresholdDraft, PageRange)
     const std::string countMessage = "Enter 0 or a greater whole number, or leave it empty.";
     EXPECT_EQ(withPages(" 7 ", ""), Result(PagesParams{7, std::nullopt}));
     EXPECT_EQ(withPages("4", "4"), Result(PagesParams{4, 4}));
-    EXPECT_EQ(
-        withPages("5", "3"),
-        Result(RuleThresholdError{"Maximum pages", "Maximum must be greater than or equal to the minimum."}));
-    EXPECT_EQ(withPages("-1", "x"), Result(RuleThresholdError{"Minimum pages", countMessage}));
-    EXPECT_EQ(withPages("", "x"), Result(RuleThresholdError{"Maximum pages", countMessage}));
+    EXPECT_EQ(withPages("5", "3"),
+              Result(RuleThresholdError{Code::maxBelowMin, "Maximum pages",
+                                        "Maximum must be greater than or equal to the minimum."}));
+    EXPECT_EQ(withPages("-1", "x"),
+              Result(RuleThresholdError{Code::invalidNumber, "Minimum pages", countMessage}));
+    EXPECT_EQ(withPages("", "x"),
+              Result(RuleThresholdError{Code::invalidNumber, "Maximum pages", countMessage}));
 }
 
 TEST(RuleThresholdDraft, FieldLists)
@@ -133,7 +141,7 @@ TEST(RuleThresholdDraft, RulesThatCannotBeEditedAndMismatchedParameters)
     EXPECT_EQ(draft.params(RuleID::pdfa, PdfaParams{}), Result(notEditable));
     EXPECT_EQ(draft.params(RuleID::averagePageSize, AveragePageSizeParams{}), Result(notEditable));
     EXPECT_EQ(draft.params(RuleID::fonts, FileSizeParams{}), Result(notEditable));
-    EXPECT_EQ(notEditable.errorDescription(),
+    EXPECT_EQ(std::string(notEditable.what()),
               "Threshold: This rule's threshold cannot be edited in this version.");
 }
 
@@ -194,7 +202,7 @@ TEST(RuleThresholdDraft, UnchangedDraftGivesTheSameParameters)
     };
     for (const RuleParams& params : cases) {
         EXPECT_EQ(RuleThresholdDraft(params).params(ruleID(params), params), Result(params))
-            << rawValue(ruleID(params));
+            << textOf(ruleID(params));
     }
 }
 

@@ -25,12 +25,15 @@ const JSONValue document = json(R"({
 
 JSONValue entryAfter(const RuleParams& params, RuleID ruleID, const JSONValue& in = document)
 {
-    return SpecDocumentEditor::ruleObject(SpecDocumentEditor::applying(params, true, ruleID, in), ruleID);
+    return SpecDocumentEditor::ruleObject(
+        SpecDocumentEditor::withRuleParams(in, ruleID, params, SpecDocumentEditor::UserModified::yes),
+        ruleID);
 }
 
 TEST(SpecDocumentEditor, ThresholdEditReplacesOnlyTheParameterMembers)
 {
-    JSONValue edited = SpecDocumentEditor::applying(FileSizeParams{}, true, RuleID::fileSize, document);
+    JSONValue edited = SpecDocumentEditor::withRuleParams(document, RuleID::fileSize, FileSizeParams{},
+                                                          SpecDocumentEditor::UserModified::yes);
     EXPECT_EQ(SpecDocumentEditor::ruleObject(edited, RuleID::fileSize),
               json(R"({"enabled": true, "severity": "blocking", "origin": "court", "userModified": true,
                        "note": "Size.", "maxBytes": null, "xCustom": {"kept": true}})"));
@@ -40,7 +43,8 @@ TEST(SpecDocumentEditor, ThresholdEditReplacesOnlyTheParameterMembers)
     EXPECT_NE(edited.value("rules")->value("xUnknownRule"), nullptr);
 
     EXPECT_EQ(*SpecDocumentEditor::ruleObject(
-                   SpecDocumentEditor::applying(FileSizeParams{}, false, RuleID::fileSize, document),
+                   SpecDocumentEditor::withRuleParams(document, RuleID::fileSize, FileSizeParams{},
+                                                      SpecDocumentEditor::UserModified::no),
                    RuleID::fileSize)
                    .value("userModified"),
               JSONValue::boolean(false));
@@ -77,7 +81,7 @@ TEST(SpecDocumentEditor, EveryParameterRecordWritesAllOfItsMembers)
         RuleID rule = ruleID(c.params);
         JSONValue::Object expected = *json(c.entry).objectValue();
         expected.emplace("userModified", JSONValue::boolean(true));
-        EXPECT_EQ(entryAfter(c.params, rule, empty), JSONValue::object(expected)) << rawValue(rule);
+        EXPECT_EQ(entryAfter(c.params, rule, empty), JSONValue::object(expected)) << textOf(rule);
     }
 }
 
@@ -102,28 +106,29 @@ TEST(SpecDocumentEditor, DocumentsWithoutObjectOrRulesCannotBeEdited)
     struct Case
     {
         std::string_view document;
-        SpecDocumentError::Kind kind;
+        SpecDocumentError::Code code;
         std::string_view text;
     };
     for (const Case& c : {
-             Case{"[1]", SpecDocumentError::Kind::notAnObject,
+             Case{"[1]", SpecDocumentError::Code::notAnObject,
                   "The spec file does not contain a JSON object."},
-             Case{"{}", SpecDocumentError::Kind::missingRules,
+             Case{"{}", SpecDocumentError::Code::missingRules,
                   "The spec file does not contain a rules object."},
-             Case{R"({"rules": []})", SpecDocumentError::Kind::missingRules,
+             Case{R"({"rules": []})", SpecDocumentError::Code::missingRules,
                   "The spec file does not contain a rules object."},
          }) {
         try {
-            SpecDocumentEditor::applying(FontsParams{}, true, RuleID::fonts, json(c.document));
+            SpecDocumentEditor::withRuleParams(json(c.document), RuleID::fonts, FontsParams{},
+                                               SpecDocumentEditor::UserModified::yes);
             ADD_FAILURE() << c.document;
         } catch (const SpecDocumentError& error) {
-            EXPECT_EQ(error, SpecDocumentError(c.kind)) << c.document;
-            EXPECT_EQ(error.errorDescription(), c.text);
+            EXPECT_EQ(error, SpecDocumentError(c.code)) << c.document;
+            EXPECT_EQ(std::string(error.what()), c.text);
         }
     }
-    EXPECT_THROW(SpecDocumentEditor::replacingRule(RuleID::fonts, JSONValue::object({}), json("[]")),
+    EXPECT_THROW(SpecDocumentEditor::withRule(json("[]"), RuleID::fonts, JSONValue::object({})),
                  SpecDocumentError);
-    EXPECT_THROW(SpecDocumentEditor::replacingID("x", json("[]")), SpecDocumentError);
+    EXPECT_THROW(SpecDocumentEditor::withID(json("[]"), "x"), SpecDocumentError);
 }
 
 TEST(SpecDocumentEditor, RuleLookupAndNewID)
@@ -132,9 +137,9 @@ TEST(SpecDocumentEditor, RuleLookupAndNewID)
     EXPECT_EQ(SpecDocumentEditor::ruleObject(json("[]"), RuleID::textLayer), JSONValue::object({}));
     EXPECT_EQ(SpecDocumentEditor::ruleObject(document, RuleID::fonts), JSONValue::number(7));
 
-    EXPECT_EQ(*SpecDocumentEditor::replacingID("court-copy", document).value("id"),
+    EXPECT_EQ(*SpecDocumentEditor::withID(document, "court-copy").value("id"),
               JSONValue::string("court-copy"));
-    EXPECT_EQ(*SpecDocumentEditor::replacingID("new", json(R"({"rules": {}})")).value("id"),
+    EXPECT_EQ(*SpecDocumentEditor::withID(json(R"({"rules": {}})"), "new").value("id"),
               JSONValue::string("new"));
 }
 

@@ -110,8 +110,8 @@ TEST_F(SpecLibraryTest, WithoutSavedDocumentsTheBuiltInSpecsAreShown)
 
 TEST_F(SpecLibraryTest, SavedDocumentsReplaceBuiltInSpecsOrAddUserSpecs)
 {
-    JSONValue edited =
-        SpecDocumentEditor::applying(fiveMegabytes, true, RuleID::fileSize, specDocument("court-b"));
+    JSONValue edited = SpecDocumentEditor::withRuleParams(
+        specDocument("court-b"), RuleID::fileSize, fiveMegabytes, SpecDocumentEditor::UserModified::yes);
     state->saved = {specDocument("user-1"), edited, specDocument("user-2")};
     SpecLibrary specs = library();
 
@@ -209,17 +209,17 @@ TEST_F(SpecLibraryTest, RejectedParametersAndUnknownSpecsChangeNothing)
                               PageGeometryParams{{}, 2, PageOrientation::any});
         FAIL();
     } catch (const SpecValidationError& error) {
-        EXPECT_EQ(error.fieldPath, "rules.pageGeometry.allowed");
+        EXPECT_EQ(error.fieldPath(), "rules.pageGeometry.allowed");
     }
     try {
         specs.restoreRule("nowhere", RuleID::pages);
         FAIL();
     } catch (const SpecLibraryError& error) {
         EXPECT_EQ(error, SpecLibraryError::unknownSpec("nowhere"));
-        EXPECT_EQ(error.errorDescription(), "The spec \"nowhere\" is not available.");
+        EXPECT_EQ(std::string(error.what()), "The spec \"nowhere\" is not available.");
     }
     EXPECT_THROW(specs.updateThreshold("nowhere", RuleID::pages, oneToTen), SpecLibraryError);
-    EXPECT_THROW(specs.exportData("nowhere"), SpecLibraryError);
+    EXPECT_THROW(specs.exportJSON("nowhere"), SpecLibraryError);
     EXPECT_EQ(state->saves, 0);
     EXPECT_EQ(specs.specs(), builtIns);
 }
@@ -306,7 +306,7 @@ TEST_F(SpecLibraryTest, ImportUnderATakenIdWithRejectChangesNothing)
         FAIL();
     } catch (const SpecLibraryError& error) {
         EXPECT_EQ(error, SpecLibraryError::duplicateID("court-b"));
-        EXPECT_EQ(error.errorDescription(), "A spec with id \"court-b\" already exists.");
+        EXPECT_EQ(std::string(error.what()), "A spec with id \"court-b\" already exists.");
     }
     EXPECT_EQ(specs.specs(), builtIns);
     EXPECT_EQ(state->saves, 0);
@@ -350,7 +350,7 @@ TEST_F(SpecLibraryTest, OverwritingABuiltInSpecMarksItAndKeepsTheBuiltInOriginal
     EXPECT_EQ(specs.specs()[1], replacement) << "keeps the built-in spec's position";
     EXPECT_EQ(*replacement.raw.value("xPallowmereUserProvided"), JSONValue::boolean(true));
     EXPECT_EQ(state->saved, std::vector<JSONValue>{replacement.raw});
-    EXPECT_EQ(JSONValue::parse(specs.exportData("court-b")), replacement.raw);
+    EXPECT_EQ(JSONValue::parse(specs.exportJSON("court-b")), replacement.raw);
 
     // Restoring a rule copies it from the built-in document; while the name differs the marker stays.
     specs.updateThreshold("court-b", RuleID::pages, oneToTen);
@@ -363,8 +363,8 @@ TEST_F(SpecLibraryTest, OverwritingABuiltInSpecMarksItAndKeepsTheBuiltInOriginal
 TEST_F(SpecLibraryTest, RestoreThatLeavesOnlyTheMarkerReturnsTheBuiltInSpec)
 {
     SpecLibrary specs = library();
-    JSONValue imported =
-        SpecDocumentEditor::applying(oneToTen, false, RuleID::pages, specDocument("court-b"));
+    JSONValue imported = SpecDocumentEditor::withRuleParams(specDocument("court-b"), RuleID::pages, oneToTen,
+                                                            SpecDocumentEditor::UserModified::no);
     imported = withValue(imported, "rules.pages.userModified", "false");
     specs.importSpec(bytesOf(imported), SpecLibrary::DuplicatePolicy::overwrite);
 
@@ -379,7 +379,8 @@ TEST_F(SpecLibraryTest, OverwritingAUserSpecMakesTheImportItsNewOriginal)
 {
     state->saved = {specDocument("a-user"), specDocument("b-user")};
     SpecLibrary specs = library();
-    JSONValue imported = SpecDocumentEditor::applying(oneToTen, false, RuleID::pages, specDocument("a-user"));
+    JSONValue imported = SpecDocumentEditor::withRuleParams(specDocument("a-user"), RuleID::pages, oneToTen,
+                                                            SpecDocumentEditor::UserModified::no);
     Spec replacement = specs.importSpec(bytesOf(imported), SpecLibrary::DuplicatePolicy::overwrite);
     EXPECT_EQ(specs.specs()[2], replacement);
     EXPECT_EQ(replacement.raw.value("xPallowmereUserProvided"), nullptr);
@@ -391,9 +392,9 @@ TEST_F(SpecLibraryTest, OverwritingAUserSpecMakesTheImportItsNewOriginal)
 TEST_F(SpecLibraryTest, ExportGivesTheCurrentDocumentPrettyPrinted)
 {
     SpecLibrary specs = library();
-    EXPECT_EQ(specs.exportData("court-a"), builtIn(0).raw.jsonData(true));
+    EXPECT_EQ(specs.exportJSON("court-a"), builtIn(0).raw.toJSON(JSONValue::Layout::pretty));
     Spec changed = specs.updateThreshold("court-a", RuleID::fileSize, fiveMegabytes);
-    EXPECT_EQ(specs.exportData("court-a"), changed.raw.jsonData(true));
+    EXPECT_EQ(specs.exportJSON("court-a"), changed.raw.toJSON(JSONValue::Layout::pretty));
 }
 
 // Canonically equivalent spellings of an id are one id.
@@ -405,7 +406,7 @@ TEST_F(SpecLibraryTest, IdsCompareByCanonicalEquivalence)
         specs.importSpec(bytesOf(specDocument("cafe\xCC\x81")), SpecLibrary::DuplicatePolicy::reject);
         ADD_FAILURE() << "an equivalent id was imported as a new spec";
     } catch (const SpecLibraryError& error) {
-        EXPECT_EQ(error.id, "cafe\xCC\x81");
+        EXPECT_EQ(error.id(), "cafe\xCC\x81");
         EXPECT_EQ(error, SpecLibraryError::duplicateID("caf\xC3\xA9"));
         EXPECT_NE(error, SpecLibraryError::duplicateID("cafe"));
         EXPECT_NE(error, SpecLibraryError::unknownSpec("caf\xC3\xA9"));

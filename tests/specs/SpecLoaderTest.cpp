@@ -286,9 +286,9 @@ TEST(SpecLoader, RefusesEachFaultWithItsCodePathAndMessage)
     for (const Refusal& refusal : refusals) {
         const std::optional<SpecValidationError> error = errorOf(changed(refusal.changes));
         ASSERT_TRUE(error.has_value()) << describe(refusal.changes);
-        EXPECT_EQ(rawValue(error->code), rawValue(refusal.code)) << describe(refusal.changes);
-        EXPECT_EQ(error->fieldPath, refusal.path) << describe(refusal.changes);
-        EXPECT_EQ(error->message, refusal.message) << describe(refusal.changes);
+        EXPECT_EQ(error->code(), refusal.code) << describe(refusal.changes);
+        EXPECT_EQ(error->fieldPath(), refusal.path) << describe(refusal.changes);
+        EXPECT_EQ(error->message(), refusal.message) << describe(refusal.changes);
     }
 }
 
@@ -317,14 +317,14 @@ TEST(SpecLoader, RefusesTextsThatAreNotSpecDocuments)
     for (const Case& testCase : cases) {
         const std::optional<SpecValidationError> error = errorOf(testCase.bytes);
         ASSERT_TRUE(error.has_value()) << testCase.bytes;
-        EXPECT_EQ(error->code, invalid) << testCase.bytes;
-        EXPECT_EQ(error->fieldPath, testCase.path) << testCase.bytes;
-        EXPECT_EQ(error->message, testCase.message) << testCase.bytes;
+        EXPECT_EQ(error->code(), invalid) << testCase.bytes;
+        EXPECT_EQ(error->fieldPath(), testCase.path) << testCase.bytes;
+        EXPECT_EQ(error->message(), testCase.message) << testCase.bytes;
     }
     // A number the tree cannot hold is refused, never read as 0.
     std::string huge = minimalSpecText();
     huge.replace(huge.find("\"widthPt\": 612"), 14, "\"widthPt\": 1e300");
-    EXPECT_EQ(errorOf(huge)->message, notJSON);
+    EXPECT_EQ(errorOf(huge)->message(), notJSON);
 }
 
 TEST(SpecLoader, ChecksSizeBeforeNestingBeforeJSON)
@@ -337,12 +337,12 @@ TEST(SpecLoader, ChecksSizeBeforeNestingBeforeJSON)
     EXPECT_NO_THROW(SpecLoader::parse(exact));
     exact.push_back(' ');
     const auto oversized = errorOf(exact);
-    EXPECT_EQ(oversized->code, SpecErrorCode::importTooLarge);
-    EXPECT_EQ(oversized->fieldPath, "");
-    EXPECT_EQ(oversized->message, tooLarge);
+    EXPECT_EQ(oversized->code(), SpecErrorCode::importTooLarge);
+    EXPECT_EQ(oversized->fieldPath(), "");
+    EXPECT_EQ(oversized->message(), tooLarge);
 
     const std::string deepGarbage(SpecLoader::maxSpecBytes + 1, '[');
-    EXPECT_EQ(errorOf(deepGarbage)->code, SpecErrorCode::importTooLarge);
+    EXPECT_EQ(errorOf(deepGarbage)->code(), SpecErrorCode::importTooLarge);
 
     const auto nested = [](int arrays, bool closed) {
         std::string text = "{\"x\":" + std::string(static_cast<std::size_t>(arrays), '[');
@@ -352,12 +352,12 @@ TEST(SpecLoader, ChecksSizeBeforeNestingBeforeJSON)
         return text;
     };
     const auto deep = errorOf(nested(64, true));
-    EXPECT_EQ(deep->code, SpecErrorCode::importTooDeep);
-    EXPECT_EQ(deep->fieldPath, "");
-    EXPECT_EQ(deep->message, tooDeep);
-    EXPECT_EQ(errorOf(nested(64, false))->code, SpecErrorCode::importTooDeep);
+    EXPECT_EQ(deep->code(), SpecErrorCode::importTooDeep);
+    EXPECT_EQ(deep->fieldPath(), "");
+    EXPECT_EQ(deep->message(), tooDeep);
+    EXPECT_EQ(errorOf(nested(64, false))->code(), SpecErrorCode::importTooDeep);
     // 63 arrays inside the object pass the nesting check and fail later, at decoding.
-    EXPECT_EQ(errorOf(nested(63, true))->fieldPath, "schemaVersion");
+    EXPECT_EQ(errorOf(nested(63, true))->fieldPath(), "schemaVersion");
 }
 
 TEST(SpecLoader, CountsNestingOnlyOutsideStrings)
@@ -461,7 +461,7 @@ TEST(SpecLoader, KeepsMembersItDoesNotReadAndHashesThem)
     EXPECT_FALSE(marked.isUserProvided);
     EXPECT_NE(marked.contentHash, plain.contentHash);
 
-    const Spec reordered = SpecLoader::parse(minimalSpecDocument().jsonData(true));
+    const Spec reordered = SpecLoader::parse(minimalSpecDocument().toJSON(JSONValue::Layout::pretty));
     EXPECT_EQ(reordered, plain);
 }
 
@@ -488,7 +488,7 @@ TEST(SpecLoaderFiles, ReadsAFileThroughTheSameChecks)
     const TemporaryFolder folder;
     EXPECT_EQ(SpecLoader::load(folder.write("spec.json", minimalSpecText())),
               SpecLoader::parse(minimalSpecText()));
-    EXPECT_EQ(loadErrorOf(folder.write("broken.json", "{"))->message, "The file is not valid JSON.");
+    EXPECT_EQ(loadErrorOf(folder.write("broken.json", "{"))->message(), "The file is not valid JSON.");
 
     std::string exact = minimalSpecText();
     exact.append(SpecLoader::maxSpecBytes - exact.size(), '\n');
@@ -525,9 +525,9 @@ TEST(SpecLoaderFiles, RefusesWhatCannotBeReadOrIsTooLarge)
     for (const Case& testCase : cases) {
         const std::optional<SpecValidationError> error = loadErrorOf(testCase.file);
         ASSERT_TRUE(error.has_value()) << testCase.file;
-        EXPECT_EQ(error->code, testCase.code) << testCase.file;
-        EXPECT_EQ(error->fieldPath, "") << testCase.file;
-        EXPECT_EQ(error->message, testCase.message) << testCase.file;
+        EXPECT_EQ(error->code(), testCase.code) << testCase.file;
+        EXPECT_EQ(error->fieldPath(), "") << testCase.file;
+        EXPECT_EQ(error->message(), testCase.message) << testCase.file;
     }
 }
 
@@ -592,9 +592,9 @@ TEST(SpecLoaderFiles, AKnownSizeAboveTheLimitDecidesBeforeTheFileIsOpened)
             error = loadErrorOf(testCase.file);
         }
         ASSERT_TRUE(error.has_value()) << testCase.file;
-        EXPECT_EQ(error->code, testCase.code) << testCase.file;
-        EXPECT_EQ(error->fieldPath, "") << testCase.file;
-        EXPECT_EQ(error->message, testCase.message) << testCase.file;
+        EXPECT_EQ(error->code(), testCase.code) << testCase.file;
+        EXPECT_EQ(error->fieldPath(), "") << testCase.file;
+        EXPECT_EQ(error->message(), testCase.message) << testCase.file;
     }
 }
 

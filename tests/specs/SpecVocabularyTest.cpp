@@ -27,51 +27,53 @@ TEST(SpecVocabulary, RuleIDsComeInFixedOrderWithShortCodes)
         const std::string code =
             index < 9 ? "R0" + std::to_string(index + 1) : "R" + std::to_string(index + 1);
         EXPECT_EQ(shortCode(ids[index]), code);
-        EXPECT_EQ(rawValue(ids[index]), expectedTexts[index]);
+        EXPECT_EQ(textOf(ids[index]), expectedTexts[index]);
         const bool unsupported = ids[index] == RuleID::averagePageSize || ids[index] == RuleID::pdfa;
         EXPECT_EQ(isSupportedInThisVersion(ids[index]), !unsupported) << expectedTexts[index];
     }
     EXPECT_EQ(shortCode(RuleID::fileName), "R10");
 }
 
+// The table lists every value once, in declaration order, and each text reads back to its value.
+template <typename Enum>
+void expectCompleteTable(std::size_t count)
+{
+    const auto cases = allCases<Enum>();
+    ASSERT_EQ(cases.size(), count);
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        EXPECT_EQ(cases[index], static_cast<Enum>(index)) << textOf(cases[index]);
+        EXPECT_FALSE(textOf(cases[index]).empty());
+        EXPECT_EQ(valueOf<Enum>(textOf(cases[index])), cases[index]) << textOf(cases[index]);
+    }
+}
+
 TEST(SpecVocabulary, EveryTextReadsBackToItsValue)
 {
-    for (Severity value : allCases<Severity>()) {
-        EXPECT_EQ(fromRawValue<Severity>(rawValue(value)), value);
-    }
-    for (RuleOrigin value : allCases<RuleOrigin>()) {
-        EXPECT_EQ(fromRawValue<RuleOrigin>(rawValue(value)), value);
-    }
-    for (SourceVerification value : allCases<SourceVerification>()) {
-        EXPECT_EQ(fromRawValue<SourceVerification>(rawValue(value)), value);
-    }
-    for (PageOrientation value : allCases<PageOrientation>()) {
-        EXPECT_EQ(fromRawValue<PageOrientation>(rawValue(value)), value);
-    }
-    for (PdfaMode value : allCases<PdfaMode>()) {
-        EXPECT_EQ(fromRawValue<PdfaMode>(rawValue(value)), value);
-    }
-    for (AllowedChars value : allCases<AllowedChars>()) {
-        EXPECT_EQ(fromRawValue<AllowedChars>(rawValue(value)), value);
-    }
-    EXPECT_EQ(fromRawValue<EncryptionPolicy>("reject"), EncryptionPolicy::reject);
+    expectCompleteTable<RuleID>(11);
+    expectCompleteTable<Severity>(3);
+    expectCompleteTable<RuleOrigin>(3);
+    expectCompleteTable<SourceVerification>(3);
+    expectCompleteTable<PageOrientation>(3);
+    expectCompleteTable<EncryptionPolicy>(1);
+    expectCompleteTable<PdfaMode>(2);
+    expectCompleteTable<AllowedChars>(3);
+    EXPECT_EQ(valueOf<EncryptionPolicy>("reject"), EncryptionPolicy::reject);
 }
 
 TEST(SpecVocabulary, OnlyTheExactWholeTextMakesAValue)
 {
-    EXPECT_EQ(rawValue(SourceVerification::officialDocument), "official-document");
-    EXPECT_EQ(rawValue(SourceVerification::operatorReview), "operator-review");
-    EXPECT_EQ(fromRawValue<SourceVerification>("operator-review"), SourceVerification::operatorReview);
-    EXPECT_EQ(fromRawValue<SourceVerification>("officialDocument"), std::nullopt);
-    EXPECT_EQ(fromRawValue<EncryptionPolicy>("Reject"), std::nullopt);
-    EXPECT_EQ(fromRawValue<EncryptionPolicy>(" reject"), std::nullopt);
-    EXPECT_EQ(fromRawValue<EncryptionPolicy>(""), std::nullopt);
-    EXPECT_EQ(fromRawValue<AllowedChars>("latin1"), AllowedChars::latin1);
-    EXPECT_EQ(fromRawValue<AllowedChars>("LATIN1"), std::nullopt);
-    EXPECT_EQ(fromRawValue<AllowedChars>("latin-1"), std::nullopt);
-    EXPECT_EQ(fromRawValue<Severity>("Blocking"), std::nullopt);
-    EXPECT_EQ(fromRawValue<PdfaMode>(std::string_view("off\0", 4)), std::nullopt);
-    EXPECT_EQ(rawValue(SpecErrorCode::importTooDeep), "IMPORT_TOO_DEEP");
+    EXPECT_EQ(textOf(SourceVerification::officialDocument), "official-document");
+    EXPECT_EQ(textOf(SourceVerification::operatorReview), "operator-review");
+    EXPECT_EQ(valueOf<SourceVerification>("operator-review"), SourceVerification::operatorReview);
+    EXPECT_EQ(valueOf<SourceVerification>("officialDocument"), std::nullopt);
+    EXPECT_EQ(valueOf<EncryptionPolicy>("Reject"), std::nullopt);
+    EXPECT_EQ(valueOf<EncryptionPolicy>(" reject"), std::nullopt);
+    EXPECT_EQ(valueOf<EncryptionPolicy>(""), std::nullopt);
+    EXPECT_EQ(valueOf<AllowedChars>("latin1"), AllowedChars::latin1);
+    EXPECT_EQ(valueOf<AllowedChars>("LATIN1"), std::nullopt);
+    EXPECT_EQ(valueOf<AllowedChars>("latin-1"), std::nullopt);
+    EXPECT_EQ(valueOf<Severity>("Blocking"), std::nullopt);
+    EXPECT_EQ(valueOf<PdfaMode>(std::string_view("off\0", 4)), std::nullopt);
 }
 
 TEST(SpecValidationErrorTexts, UserMessageAndDescriptionByCode)
@@ -106,7 +108,7 @@ TEST(SpecValidationErrorTexts, UserMessageAndDescriptionByCode)
     for (const Case& testCase : cases) {
         const SpecValidationError error(testCase.code, testCase.path, testCase.message);
         EXPECT_EQ(error.userMessage(), testCase.userMessage) << testCase.message;
-        EXPECT_EQ(error.errorDescription(), testCase.description) << testCase.message;
+        EXPECT_EQ(std::string(error.what()), testCase.description) << testCase.message;
     }
 }
 

@@ -223,7 +223,7 @@ TEST_F(UpdateCheckerTest, SkippedVersionStaysKnownButHidden)
 {
     auto checker = makeChecker();
     succeedManually(*checker, "2.1.0");
-    QSignalSpy changes(checker.get(), &UpdateChecking::changed);
+    QSignalSpy changes(checker.get(), &AbstractUpdateChecker::changed);
     checker->skip(expectedUpdate("2.1.0"));
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(checker->panel(), std::nullopt);
@@ -355,7 +355,7 @@ TEST_F(UpdateCheckerTest, StoredAddressesAreCheckedAgainWhenTheUpdateIsRebuilt)
 TEST_F(UpdateCheckerTest, AnnouncesEveryChangeOfItsState)
 {
     auto checker = makeChecker();
-    QSignalSpy changes(checker.get(), &UpdateChecking::changed);
+    QSignalSpy changes(checker.get(), &AbstractUpdateChecker::changed);
     checker->dismissPanel();
     EXPECT_EQ(changes.count(), 1);
     checker->checkNow();

@@ -129,7 +129,7 @@ TEST(UpdateFeed, DecodesTheFiveKeysAndIgnoresOthers)
         R"({"version":"2.1.0","build":null,"url":null,"downloadUrl":"x","notes_en":null})");
     ASSERT_TRUE(minimal);
     EXPECT_EQ(minimal->build, std::nullopt);
-    EXPECT_EQ(minimal->url, std::nullopt);
+    EXPECT_EQ(minimal->productURL, std::nullopt);
     EXPECT_EQ(minimal->notesEn, std::nullopt);
     EXPECT_EQ(UpdateFeed::decode(R"({"version":"2.1.0","downloadUrl":"x","build":1e3})")->build, 1000);
 }

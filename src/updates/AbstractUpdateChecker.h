@@ -12,7 +12,7 @@
 namespace pallowmere {
 
 // What the application model sees of the update checker. Main thread only.
-class UpdateChecking : public QObject
+class AbstractUpdateChecker : public QObject
 {
     Q_OBJECT
 
