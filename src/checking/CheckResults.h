@@ -129,7 +129,7 @@ struct PageReadFailure
 
 struct FileCheckResult
 {
-    std::filesystem::path url; // identity of the result
+    std::filesystem::path path; // identity of the result
     std::string fileName;
     std::optional<std::int64_t> byteSize;
     std::optional<int> pageCount;

@@ -1,7 +1,7 @@
 // The rules that judge a file page by page: page geometry, text layer, fonts and annotations.
 
-#include "checking/RuleEvaluations.h"
 #include "base/NumberText.h"
+#include "checking/RuleEvaluations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +77,30 @@ std::string pageGeometryDetail(const PageFacts& page, const PageGeometryParams& 
         detail += "; orientation must be " + std::string(rawValue(params.orientation));
     }
     return detail;
+}
+
+// Appends one item per annotation type on the page that the spec does not allow, with its count, in
+// the order of the types' Unicode scalars, while there is room under the evidence cap.
+void appendDisallowedAnnotations(const PDFAnnotationTypes& types, int pageNumber,
+                                 const AnnotationsParams& params, std::vector<RuleEvidence>& items)
+{
+    // std::map orders UTF-8 keys bytewise, which is the order of their Unicode scalars.
+    std::map<std::string, std::int64_t> counted;
+    for (const std::optional<std::string>& type : types) {
+        const std::string name = type.value_or("Unknown");
+        const bool allowed =
+            name == "Link" || (name == "Widget" ? params.allowFormFields : params.allowAnnotations);
+        if (!allowed) {
+            ++counted[name];
+        }
+    }
+    for (const auto& [name, total] : counted) {
+        if (items.size() >= evidenceCap) {
+            return;
+        }
+        items.push_back(pageEvidence(EvidenceKind::page, pageNumber, name,
+                                     name + " \u00d7 " + NumberText::integer(total)));
+    }
 }
 
 } // namespace
@@ -205,10 +229,9 @@ RuleOutcome fonts(const SpecRule& rule, const FontsParams& params, const Context
     if (!params.requireEmbedded) {
         return makeOutcome(rule, RuleStatus::notApplicable, {}, "This spec does not require embedded fonts.");
     }
-    const std::vector<PDFFontUsage> found =
-        context.document->scanFonts([&context] { return RuleEvaluations::isCancelled(context); });
+    const std::vector<PDFFontUsage> found = context.document->scanFonts(context.stop);
     // A scan cut short lists only some fonts, so its result says nothing.
-    if (isCancelled(context)) {
+    if (context.stop.stopRequested()) {
         return cancelledOutcome(rule);
     }
     if (found.empty()) {
@@ -258,50 +281,15 @@ RuleOutcome annotations(const SpecRule& rule, const AnnotationsParams& params, c
     if (auto missing = missingDocumentOutcome(rule, context)) {
         return std::move(*missing);
     }
-    const int count = context.document->pageCount();
     std::vector<RuleEvidence> items;
-    if (count > 0) {
-        if (isCancelled(context)) {
-            return cancelledOutcome(rule);
+    const bool finished = context.document->forEachPage(context.stop, [&](int number) {
+        if (const std::optional<PDFAnnotationTypes> types = context.document->annotationTypes(number - 1)) {
+            appendDisallowedAnnotations(*types, number, params, items);
         }
-        // Pages past the ones the file really holds give nothing; a /Count the file inflated is
-        // never looped over.
-        const int last = std::min(count, context.document->obtainablePageCount());
-        for (int number = 1; number <= last; ++number) {
-            if (const std::optional<PDFAnnotationTypes> types =
-                    context.document->annotationTypes(number - 1)) {
-                // std::map orders UTF-8 keys bytewise, which is the order of their Unicode scalars.
-                std::map<std::string, std::int64_t> counted;
-                for (const std::optional<std::string>& type : *types) {
-                    const std::string name = type.value_or("Unknown");
-                    const bool allowed = name == "Link" || (name == "Widget" ? params.allowFormFields
-                                                                             : params.allowAnnotations);
-                    if (!allowed) {
-                        ++counted[name];
-                    }
-                }
-                for (const auto& [name, total] : counted) {
-                    items.push_back(pageEvidence(EvidenceKind::page, number, name,
-                                                 name + " \u00d7 " + NumberText::integer(total)));
-                    if (items.size() >= evidenceCap) {
-                        break;
-                    }
-                }
-            }
-            // Only the document's last page goes without a poll, and it may lie past the pages the
-            // file holds.
-            if (items.size() >= evidenceCap || number == count) {
-                break;
-            }
-            if (isCancelled(context)) {
-                return cancelledOutcome(rule);
-            }
-        }
-        // No page object at all: the claimed pages, each absent, still end in polls; one stands
-        // for them all.
-        if (last == 0 && count > 1 && isCancelled(context)) {
-            return cancelledOutcome(rule);
-        }
+        return items.size() < evidenceCap;
+    });
+    if (!finished) {
+        return cancelledOutcome(rule);
     }
     if (!items.empty()) {
         return makeOutcome(rule, RuleRunner::failingStatus(rule), std::move(items),

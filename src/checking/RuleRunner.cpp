@@ -1,8 +1,8 @@
 #include "checking/RuleRunner.h"
 
+#include "base/NumberText.h"
 #include "checking/RuleEvaluations.h"
 #include "checking/UnicodeCharacters.h"
-#include "base/NumberText.h"
 
 #include <type_traits>
 #include <utility>
@@ -37,11 +37,6 @@ RuleOutcome pageReadFailureOutcome(const SpecRule& rule, const RuleRunner::Conte
 RuleOutcome cancelledOutcome(const SpecRule& rule)
 {
     return makeOutcome(rule, RuleStatus::notExecuted, {}, "Cancelled.");
-}
-
-bool isCancelled(const RuleRunner::Context& context)
-{
-    return context.isCancelled && context.isCancelled();
 }
 
 } // namespace RuleEvaluations

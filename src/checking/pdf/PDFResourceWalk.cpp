@@ -54,12 +54,6 @@ int sequenceLength(std::string_view bytes, std::size_t i)
     return length;
 }
 
-// Whether the stop check asks to stop; an empty check never does.
-bool stopped(const PDFStopCheck& isCancelled)
-{
-    return isCancelled && isCancelled();
-}
-
 bool isType3(QPDFObjectHandle font)
 {
     auto subtype = font.getKey("/Subtype");
@@ -114,7 +108,7 @@ struct FontWalk
 {
     int pageNumber;
     FormScanMemo& memo;
-    const PDFStopCheck& isCancelled;
+    const StopCheck& stop;
     std::vector<PDFFontUsage>& entries;
 
     // False when stopped.
@@ -138,7 +132,7 @@ struct FontWalk
             if (formResourceDictionary.isNull() || depth + 1 > maxFormDepth) {
                 continue;
             }
-            if (stopped(isCancelled)) {
+            if (stop.stopRequested()) {
                 return false;
             }
             if (memo.shouldScan(xObject, depth + 1) && !scanResources(formResourceDictionary, depth + 1)) {
@@ -151,9 +145,9 @@ struct FontWalk
 
 struct ImageWalk
 {
-    const PDFStopCheck& isCancelled;
+    const StopCheck& stop;
     FormScanMemo memo;
-    bool stop = false;
+    bool stopped = false;
 
     // Whether an image is reachable from the XObject dictionary of a form at this depth.
     bool scanXObjects(QPDFObjectHandle xObjects, int depth)
@@ -170,8 +164,8 @@ struct ImageWalk
             if (nested.isNull()) {
                 continue;
             }
-            if (stopped(isCancelled)) {
-                stop = true;
+            if (stop.stopRequested()) {
+                stopped = true;
                 return false;
             }
             if (!memo.shouldScan(xObject, depth + 1)) {
@@ -180,7 +174,7 @@ struct ImageWalk
             if (scanXObjects(nested, depth + 1)) {
                 return true;
             }
-            if (stop) {
+            if (stopped) {
                 return false;
             }
         }
@@ -255,13 +249,13 @@ QPDFObjectHandle formResources(QPDFObjectHandle object)
     return dictionary(object.getDict(), "/Resources");
 }
 
-bool hasImage(QPDFObjectHandle resources, const PDFStopCheck& isCancelled)
+bool hasImage(QPDFObjectHandle resources, const StopCheck& stop)
 {
     auto xObjects = dictionary(resources, "/XObject");
     if (xObjects.isNull()) {
         return false;
     }
-    ImageWalk walk{isCancelled, {}};
+    ImageWalk walk{stop, {}};
     return walk.scanXObjects(xObjects, 0);
 }
 
@@ -282,13 +276,13 @@ bool FormScanMemo::shouldScan(QPDFObjectHandle object, int depth)
     return true;
 }
 
-bool scanPageFonts(QPDFObjectHandle resources, int pageNumber, FormScanMemo& memo,
-                   const PDFStopCheck& isCancelled, std::vector<PDFFontUsage>& entries)
+bool scanPageFonts(QPDFObjectHandle resources, int pageNumber, FormScanMemo& memo, const StopCheck& stop,
+                   std::vector<PDFFontUsage>& entries)
 {
     if (!memo.shouldScan(resources, 0)) {
         return true;
     }
-    FontWalk walk{pageNumber, memo, isCancelled, entries};
+    FontWalk walk{pageNumber, memo, stop, entries};
     return walk.scanResources(resources, 0);
 }
 

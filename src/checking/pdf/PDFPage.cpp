@@ -1,11 +1,11 @@
-#include "checking/pdf/PDFPageProbe.h"
+#include "checking/pdf/PDFPage.h"
 
 #include "checking/pdf/PDFResourceWalk.h"
 
 #include <algorithm>
 #include <climits>
 
-namespace pallowmere::PDFPageProbe {
+namespace pallowmere {
 
 namespace {
 
@@ -60,16 +60,16 @@ char32_t decode(std::string_view text, std::size_t i, std::size_t& length)
 
 } // namespace
 
-PDFPageMetrics metrics(const PDFPage& page, int pageNumber)
+PDFPageMetrics PDFPage::metrics(int pageNumber) const
 {
-    const PDFPageBox box = page.cropBox();
-    const int rotation = page.rotation();
+    const PDFPageBox box = cropBox();
+    const int degrees = rotation();
     // The signed remainder keeps -90 and 450 turned and leaves -180 and 360 upright.
-    const bool turned = rotation % 180 != 0;
-    return {pageNumber, turned ? box.heightPt : box.widthPt, turned ? box.widthPt : box.heightPt, rotation};
+    const bool turned = degrees % 180 != 0;
+    return {pageNumber, turned ? box.heightPt : box.widthPt, turned ? box.widthPt : box.heightPt, degrees};
 }
 
-int characterCount(std::string_view text)
+int PDFPage::characterCount(std::string_view text)
 {
     const std::string valid = PDFResourceWalk::validUTF8(text);
     long long count = 0;
@@ -84,15 +84,10 @@ int characterCount(std::string_view text)
     return static_cast<int>(std::min<long long>(count, INT_MAX));
 }
 
-int characterCount(const PDFPage& page)
+int PDFPage::characterCount() const
 {
-    const auto text = page.text();
-    return text ? characterCount(*text) : 0;
+    const auto pageText = text();
+    return pageText ? characterCount(*pageText) : 0;
 }
 
-bool hasImage(const PDFPage& page)
-{
-    return page.hasImage();
-}
-
-} // namespace pallowmere::PDFPageProbe
+} // namespace pallowmere

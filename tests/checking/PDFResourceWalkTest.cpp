@@ -1,7 +1,6 @@
-#include "checking/pdf/PDFFontProbe.h"
 
 #include "PdfFixtureBuilder.h"
-#include "checking/pdf/PDFProbe.h"
+#include "checking/pdf/PDFDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +34,12 @@ PdfFixturePage pageWith(std::vector<PdfFixtureFont> fonts)
     return page;
 }
 
-std::vector<PDFFontUsage> scan(const PdfFixtureBuilder& builder, const PDFStopCheck& stop = {})
+std::vector<PDFFontUsage> scan(const PdfFixtureBuilder& builder, const StopCheck& stop = {})
 {
     PdfFixtureFile file(builder.build());
-    auto document = PDFProbe::openDocument(file.path());
+    auto document = openPDF(file.path()).document;
     EXPECT_TRUE(document);
-    return document ? PDFFontProbe::scanFonts(*document, stop) : std::vector<PDFFontUsage>();
+    return document ? document->scanFonts(stop) : std::vector<PDFFontUsage>();
 }
 
 std::vector<PDFFontUsage> scanPage(const PdfFixturePage& page)
@@ -48,7 +47,7 @@ std::vector<PDFFontUsage> scanPage(const PdfFixturePage& page)
     return scan(PdfFixtureBuilder().addPage(page));
 }
 
-TEST(PdfFontProbe, KindsOfFonts)
+TEST(PDFResourceWalkTest, KindsOfFonts)
 {
     auto composite = font("Composite", Kind::type0);
     composite.descendants = {font("Plain", Kind::standard), font("CIDFont", Kind::embedded)};
@@ -93,7 +92,7 @@ TEST(PdfFontProbe, KindsOfFonts)
     }
 }
 
-TEST(PdfFontProbe, EntriesThatAreNotFontsAreIgnored)
+TEST(PDFResourceWalkTest, EntriesThatAreNotFontsAreIgnored)
 {
     auto page = pageWith({font("", Kind::notADictionary, "F1"), font("Real", Kind::standard, "F2")});
     EXPECT_EQ(scanPage(page), (std::vector<PDFFontUsage>{{"Real", false, false, 1}}));
@@ -103,7 +102,7 @@ TEST(PdfFontProbe, EntriesThatAreNotFontsAreIgnored)
     EXPECT_TRUE(scanPage(fontNotDictionary).empty());
 }
 
-TEST(PdfFontProbe, EachCombinationOnceWithItsFirstPage)
+TEST(PDFResourceWalkTest, EachCombinationOnceWithItsFirstPage)
 {
     PdfFixtureBuilder builder;
     builder.addPage(pageWith({font("Embedded", Kind::embedded), font("Times")}))
@@ -120,7 +119,7 @@ TEST(PdfFontProbe, EachCombinationOnceWithItsFirstPage)
     EXPECT_EQ(scan(builder), expected);
 }
 
-TEST(PdfFontProbe, PageFontsFirstThenFormsDepthFirst)
+TEST(PDFResourceWalkTest, PageFontsFirstThenFormsDepthFirst)
 {
     auto page = pageWith({font("Zeta", Kind::standard, "Z"), font("Alpha", Kind::standard, "A")});
     page.forms = {PdfFixtureFormChain{2, false, font("Deep"), false},
@@ -134,7 +133,7 @@ TEST(PdfFontProbe, PageFontsFirstThenFormsDepthFirst)
     EXPECT_EQ(scanPage(page), expected);
 }
 
-TEST(PdfFontProbe, FormsNestedToSevenLevels)
+TEST(PDFResourceWalkTest, FormsNestedToSevenLevels)
 {
     PdfFixturePage level7;
     level7.forms = {PdfFixtureFormChain{7, false, font("Seven", Kind::embedded), false}};
@@ -147,7 +146,7 @@ TEST(PdfFontProbe, FormsNestedToSevenLevels)
     EXPECT_EQ(scanPage(selfListing), (std::vector<PDFFontUsage>{{"Loop", false, false, 1}}));
 }
 
-TEST(PdfFontProbe, FontsOutsideThePageResourcesAreNotListed)
+TEST(PDFResourceWalkTest, FontsOutsideThePageResourcesAreNotListed)
 {
     PdfFixturePage annotated;
     annotated.annotations = {PdfFixtureAnnotation{"FreeText", "Appearance text", ""}};
@@ -157,7 +156,7 @@ TEST(PdfFontProbe, FontsOutsideThePageResourcesAreNotListed)
               (std::vector<PDFFontUsage>{{"Glyphs", true, false, 1}}));
 }
 
-TEST(PdfFontProbe, InheritedResourcesAtMostSixteenDictionariesUp)
+TEST(PDFResourceWalkTest, InheritedResourcesAtMostSixteenDictionariesUp)
 {
     auto onAncestor = [](int level) {
         auto page = pageWith({font("Inherited")});
@@ -170,7 +169,7 @@ TEST(PdfFontProbe, InheritedResourcesAtMostSixteenDictionariesUp)
     EXPECT_TRUE(scanPage(onAncestor(16)).empty());
 }
 
-TEST(PdfFontProbe, FormsSharingResourcesTakeLinearTime)
+TEST(PDFResourceWalkTest, FormsSharingResourcesTakeLinearTime)
 {
     PdfFixturePage page;
     page.sharedResourceForms = 30;
@@ -181,12 +180,12 @@ TEST(PdfFontProbe, FormsSharingResourcesTakeLinearTime)
     // ones enters 30^7 of them and takes hours; here it gives up long before that.
     constexpr int pollLimit = 30 * 30 * 8 * 3;
     int polls = 0;
-    EXPECT_EQ(scan(builder, [&polls] { return ++polls >= pollLimit; }),
+    EXPECT_EQ(scan(builder, StopCheck([&polls] { return ++polls >= pollLimit; })),
               (std::vector<PDFFontUsage>{{"SharedFont", true, true, 1}}));
     EXPECT_LT(polls, pollLimit);
 }
 
-TEST(PdfFontProbe, ShallowerVisitOfAFormReachesDeeperFonts)
+TEST(PDFResourceWalkTest, ShallowerVisitOfAFormReachesDeeperFonts)
 {
     // A chain of 7 forms with a font in the last one, met first through a wrapper (so the font would
     // be at level 8) and then directly (level 7): the second visit must still find it.
@@ -211,29 +210,29 @@ TEST(PdfFontProbe, ShallowerVisitOfAFormReachesDeeperFonts)
     EXPECT_EQ(scan(builder), (std::vector<PDFFontUsage>{{"Bottom", false, false, 1}}));
 }
 
-TEST(PdfFontProbe, CancellationPolls)
+TEST(PDFResourceWalkTest, CancellationPolls)
 {
     PdfFixtureBuilder tenPages;
     for (int i = 1; i <= 10; ++i) {
         tenPages.addPage(pageWith({font("Font" + std::to_string(i))}));
     }
     int polls = 0;
-    EXPECT_TRUE(scan(PdfFixtureBuilder(), [&polls] { return ++polls > 0; }).empty());
+    EXPECT_TRUE(scan(PdfFixtureBuilder(), StopCheck([&polls] { return ++polls > 0; })).empty());
     EXPECT_EQ(polls, 0); // a document without pages is not polled
 
-    EXPECT_TRUE(scan(tenPages, [] { return true; }).empty());
+    EXPECT_TRUE(scan(tenPages, StopCheck([] { return true; })).empty());
 
     polls = 0;
-    const auto untilPageThree = scan(tenPages, [&polls] { return ++polls > 3; });
+    const auto untilPageThree = scan(tenPages, StopCheck([&polls] { return ++polls > 3; }));
     ASSERT_EQ(untilPageThree.size(), 3u);
     EXPECT_EQ(untilPageThree.back(), (PDFFontUsage{"Font3", false, false, 3}));
 
     polls = 0;
-    EXPECT_EQ(scan(tenPages, [&polls] { return ++polls > 100; }).size(), 10u);
+    EXPECT_EQ(scan(tenPages, StopCheck([&polls] { return ++polls > 100; })).size(), 10u);
     EXPECT_EQ(polls, 10); // before page 1 and after every page but the last
 }
 
-TEST(PdfFontProbe, BrokenPageTreesContributeTheirObtainablePages)
+TEST(PDFResourceWalkTest, BrokenPageTreesContributeTheirObtainablePages)
 {
     PdfFixtureBuilder builder;
     builder.addPage(pageWith({font("One")}))
