@@ -79,6 +79,52 @@ std::string pageGeometryDetail(const PageFacts& page, const PageGeometryParams& 
     return detail;
 }
 
+// How the pages with content divide by text and image, and the evidence of the pages whose text
+// layer fails outright.
+struct TextLayerTally
+{
+    int contentPages = 0;
+    int imageAndTextPages = 0;
+    int textOnlyPages = 0;
+    std::vector<int> imageOnlyPages; // too few characters, but an image
+    std::vector<RuleEvidence> items;
+};
+
+TextLayerTally tallyTextLayers(const std::vector<PageFacts>& pages, const TextLayerParams& params)
+{
+    TextLayerTally tally;
+    for (const PageFacts& page : pages) {
+        const int number = page.metrics.pageNumber;
+        if (page.characterCount == 0 && !page.hasImage) {
+            // Blank-page evidence is not capped: the cap is only tested after a page with content.
+            if (!params.allowBlankPages) {
+                tally.items.push_back(pageEvidence(EvidenceKind::page, number, std::nullopt,
+                                                   "Blank page with no text and no image"));
+            }
+            continue;
+        }
+        ++tally.contentPages;
+        if (page.characterCount < params.minCharsPerPage) {
+            if (page.hasImage) {
+                tally.imageOnlyPages.push_back(number);
+            } else {
+                tally.items.push_back(pageEvidence(EvidenceKind::page, number, std::nullopt,
+                                                   NumberText::integer(page.characterCount) +
+                                                       " characters; minimum is " +
+                                                       NumberText::integer(params.minCharsPerPage)));
+            }
+        } else if (page.hasImage) {
+            ++tally.imageAndTextPages;
+        } else {
+            ++tally.textOnlyPages;
+        }
+        if (tally.items.size() >= evidenceCap) {
+            break;
+        }
+    }
+    return tally;
+}
+
 // Appends one item per annotation type on the page that the spec does not allow, with its count, in
 // the order of the types' Unicode scalars, while there is room under the evidence cap.
 void appendDisallowedAnnotations(const PDFAnnotationTypes& types, int pageNumber,
@@ -146,49 +192,15 @@ RuleOutcome textLayer(const SpecRule& rule, const TextLayerParams& params, const
     if (auto missing = missingDocumentOutcome(rule, context)) {
         return std::move(*missing);
     }
-    int contentPages = 0;
-    int imageAndTextPages = 0;
-    int textOnlyPages = 0;
-    std::vector<int> imageOnlyPages;
-    std::vector<RuleEvidence> items;
-    for (const PageFacts& page : context.pages) {
-        const int number = page.metrics.pageNumber;
-        if (page.characterCount == 0 && !page.hasImage) {
-            // Blank-page evidence is not capped: the cap is only tested after a page with content.
-            if (!params.allowBlankPages) {
-                items.push_back(pageEvidence(EvidenceKind::page, number, std::nullopt,
-                                             "Blank page with no text and no image"));
-            }
-            continue;
-        }
-        ++contentPages;
-        if (page.characterCount < params.minCharsPerPage) {
-            if (page.hasImage) {
-                imageOnlyPages.push_back(number);
-            } else {
-                items.push_back(pageEvidence(EvidenceKind::page, number, std::nullopt,
-                                             NumberText::integer(page.characterCount) +
-                                                 " characters; minimum is " +
-                                                 NumberText::integer(params.minCharsPerPage)));
-            }
-        } else if (page.hasImage) {
-            ++imageAndTextPages;
-        } else {
-            ++textOnlyPages;
-        }
-        if (items.size() >= evidenceCap) {
-            break;
-        }
-    }
-
-    if (!items.empty()) {
-        return makeOutcome(rule, RuleRunner::failingStatus(rule), std::move(items),
+    TextLayerTally tally = tallyTextLayers(context.pages, params);
+    if (!tally.items.empty()) {
+        return makeOutcome(rule, RuleRunner::failingStatus(rule), std::move(tally.items),
                            "One or more pages have no usable text layer.");
     }
     if (context.hasPageReadFailure()) {
         return pageReadFailureOutcome(rule, context);
     }
-    if (contentPages > 0 && imageAndTextPages == contentPages) {
+    if (tally.contentPages > 0 && tally.imageAndTextPages == tally.contentPages) {
         return makeOutcome(
             rule, RuleStatus::undetermined,
             {pageEvidence(EvidenceKind::field, std::nullopt, "textLayer",
@@ -196,27 +208,27 @@ RuleOutcome textLayer(const SpecRule& rule, const TextLayerParams& params, const
             "Every page contains an image and a text layer. Pallowmere cannot tell whether the text "
             "was added by OCR to a scanned document, which this rule may not allow.");
     }
-    if (imageOnlyPages.size() == 1 && !context.pages.empty() &&
-        imageOnlyPages.front() == context.pages.back().metrics.pageNumber && textOnlyPages > 0 &&
-        textOnlyPages == contentPages - 1) {
+    if (tally.imageOnlyPages.size() == 1 && !context.pages.empty() &&
+        tally.imageOnlyPages.front() == context.pages.back().metrics.pageNumber && tally.textOnlyPages > 0 &&
+        tally.textOnlyPages == tally.contentPages - 1) {
         return makeOutcome(rule, RuleStatus::pass,
-                           {pageEvidence(EvidenceKind::page, imageOnlyPages.front(), std::nullopt,
+                           {pageEvidence(EvidenceKind::page, tally.imageOnlyPages.front(), std::nullopt,
                                          "No text layer; the last page may be a scanned signature page.")},
                            "The last page has no text layer. It may be a scanned signature page, which some "
                            "courts allow; confirm the rule for this filing.");
     }
-    if (imageOnlyPages.empty()) {
+    if (tally.imageOnlyPages.empty()) {
         return makeOutcome(rule, RuleStatus::pass,
                            {pageEvidence(EvidenceKind::page, std::nullopt, std::nullopt,
                                          "Every page has a text layer or is an allowed blank page.")});
     }
-    const std::size_t shown = std::min(imageOnlyPages.size(), evidenceCap);
+    const std::size_t shown = std::min(tally.imageOnlyPages.size(), evidenceCap);
     for (std::size_t i = 0; i < shown; ++i) {
-        items.push_back(pageEvidence(EvidenceKind::page, imageOnlyPages[i], std::nullopt,
-                                     "No text layer; page contains an image"));
+        tally.items.push_back(pageEvidence(EvidenceKind::page, tally.imageOnlyPages[i], std::nullopt,
+                                           "No text layer; page contains an image"));
     }
     return makeOutcome(
-        rule, RuleStatus::undetermined, std::move(items),
+        rule, RuleStatus::undetermined, std::move(tally.items),
         "One or more pages have no text layer. Pallowmere cannot verify a scanned page, so the "
         "result is undetermined rather than a failure.");
 }
