@@ -172,8 +172,7 @@ private:
             result.files.push_back(results_[i] ? std::move(*results_[i]) : skippedResult(batch_.paths[i]));
         }
         result.startedAt = startedAt;
-        result.duration =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - startedTick).count();
+        result.duration = std::chrono::steady_clock::now() - startedTick;
         return result;
     }
 

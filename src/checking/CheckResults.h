@@ -153,7 +153,7 @@ struct BatchResult
     std::string contentHash;
     std::vector<FileCheckResult> files; // input order
     std::chrono::system_clock::time_point startedAt;
-    double duration = 0; // seconds
+    std::chrono::duration<double> duration{};
 
     int passedCount() const;
     int failedCount() const;

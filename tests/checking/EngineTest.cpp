@@ -79,7 +79,7 @@ TEST_F(EngineTest, EmptyListStartsAndFinishesWithTheSpecIdentity)
     EXPECT_EQ(batch.specName, "Test Spec");
     EXPECT_EQ(batch.specVersion, "2.1");
     EXPECT_EQ(batch.contentHash, std::string(64, 'a'));
-    EXPECT_GE(batch.duration, 0.0);
+    EXPECT_GE(batch.duration.count(), 0.0);
     EXPECT_FALSE(stream->next());
 }
 
