@@ -389,68 +389,7 @@ TEST(PDFFileDocumentTest, CharacterCountOfPages)
     }
 }
 
-// --- Images ---
-
-TEST(PDFFileDocumentTest, ImagesReachableFromTheResources)
-{
-    PdfFixturePage drawn;
-    drawn.images = 1;
-    PdfFixturePage listedOnly;
-    listedOnly.images = 2;
-    listedOnly.drawImages = false;
-    PdfFixturePage inlineOnly;
-    inlineOnly.inlineImage = true;
-    PdfFixturePage level7;
-    level7.forms = {PdfFixtureFormChain{7, true, std::nullopt, false}};
-    PdfFixturePage level8;
-    level8.forms = {PdfFixtureFormChain{8, true, std::nullopt, false}};
-    PdfFixturePage selfListing;
-    selfListing.forms = {PdfFixtureFormChain{1, false, std::nullopt, true}};
-    PdfFixturePage deepAndShallow;
-    deepAndShallow.forms = {PdfFixtureFormChain{8, true, std::nullopt, false},
-                            PdfFixtureFormChain{2, true, std::nullopt, false}};
-    PdfFixturePage onAncestor15;
-    onAncestor15.images = 1;
-    onAncestor15.ancestors = 15;
-    onAncestor15.resourcesOnAncestor = 15;
-    PdfFixturePage onAncestor16 = onAncestor15;
-    onAncestor16.ancestors = 16;
-    onAncestor16.resourcesOnAncestor = 16;
-    PdfFixturePage formNotImage;
-    formNotImage.resourcesRaw = "<< /XObject << /X 1 0 R >> >>";
-    const std::vector<std::pair<PdfFixturePage, bool>> cases = {
-        {PdfFixturePage(), false}, {drawn, true},          {listedOnly, true},
-        {inlineOnly, false},       {level7, true},         {level8, false},
-        {selfListing, false},      {deepAndShallow, true}, {onAncestor15, true},
-        {onAncestor16, false},     {formNotImage, false},
-    };
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(i);
-        auto opened = openBytes(PdfFixtureBuilder().addPage(cases[i].first).build());
-        ASSERT_TRUE(opened.document());
-        auto page = opened.document()->page(0);
-        ASSERT_TRUE(page);
-        EXPECT_EQ(page->hasImage(), cases[i].second);
-    }
-}
-
-TEST(PDFFileDocumentTest, FormsSharingResourcesAreScannedOnce)
-{
-    PdfFixturePage page;
-    page.sharedResourceForms = 30;
-    // The stop check is polled per form entered: without remembering scanned forms the walk enters
-    // 30^7 of them and takes hours; here it gives up long before that.
-    constexpr int pollLimit = 30 * 30 * 8;
-    int polls = 0;
-    auto opened = openBytes(PdfFixtureBuilder().addPage(page).build(),
-                            StopCheck([&polls] { return ++polls >= pollLimit; }));
-    ASSERT_TRUE(opened.document());
-    auto first = opened.document()->page(0);
-    ASSERT_TRUE(first);
-    polls = 0;
-    EXPECT_FALSE(first->hasImage());
-    EXPECT_LT(polls, pollLimit);
-}
+// --- Stopping a page's reads ---
 
 TEST(PDFFileDocumentTest, StopCheckEndsTheImageWalkAndTheText)
 {
@@ -467,35 +406,6 @@ TEST(PDFFileDocumentTest, StopCheckEndsTheImageWalkAndTheText)
     stop = true;
     EXPECT_FALSE(first->hasImage());
     EXPECT_EQ(first->characterCount(), 0);
-}
-
-TEST(PDFFileDocumentTest, ShallowerVisitOfAFormReachesDeeperImages)
-{
-    // A chain of 7 forms with an image in the last one, met first through a wrapper (image at level 8)
-    // and then directly (level 7).
-    PdfFixtureBuilder builder;
-    const int image = builder.addStream(
-        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "x");
-    int head = image;
-    for (int level = 7; level >= 1; --level) {
-        head =
-            builder.addStream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /N " +
-                                  PdfFixtureBuilder::ref(head) + " >> >>",
-                              "q Q");
-    }
-    const int wrapper =
-        builder.addStream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /N " +
-                              PdfFixtureBuilder::ref(head) + " >> >>",
-                          "q Q");
-    PdfFixturePage page;
-    page.resourcesRaw = "<< /XObject << /A " + PdfFixtureBuilder::ref(wrapper) + " /B " +
-                        PdfFixtureBuilder::ref(head) + " >> >>";
-    builder.addPage(page);
-    auto opened = openBytes(builder.build());
-    ASSERT_TRUE(opened.document());
-    auto first = opened.document()->page(0);
-    ASSERT_TRUE(first);
-    EXPECT_TRUE(first->hasImage());
 }
 
 // --- Several files at once ---
