@@ -1,4 +1,4 @@
-// Throughput of the whole check (engine, probes, rules) over generated PDFs, and a folder mode that
+// Throughput of the whole check (engine, PDF reading, rules) over generated PDFs, and a folder mode that
 // checks real files with a spec and prints files/s, pages/s, peak memory and, on request, one line per
 // file for comparison with other tools and between versions.
 //
@@ -205,14 +205,14 @@ int runFolder(const std::filesystem::path& folder, const std::string& spec, std:
               bool perFile)
 {
     const std::vector<std::filesystem::path> files = pdfsIn(folder);
-    const CheckEngine engine(specNamed(spec), concurrency);
+    const CheckEngine engine(specNamed(spec), {.concurrency = concurrency});
     const auto started = std::chrono::steady_clock::now();
     const BatchResult batch = checkAll(engine, files);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     if (perFile) {
         for (const FileCheckResult& file : batch.files) {
-            printFields({file.url.string(), "\t", rawValue(file.conclusion)});
+            printFields({file.path.string(), "\t", rawValue(file.conclusion)});
             for (const RuleOutcome& outcome : file.outcomes) {
                 printFields({"\t", shortCode(outcome.rule), "=", rawValue(outcome.status)});
             }

@@ -3,9 +3,7 @@
 // generated 2000-page file is always measured too.
 
 #include "PdfFixtureBuilder.h"
-#include "checking/pdf/PDFFontProbe.h"
-#include "checking/pdf/PDFPageProbe.h"
-#include "checking/pdf/PDFProbe.h"
+#include "checking/pdf/PDFDocument.h"
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -32,24 +30,24 @@ struct Gathered
 Gathered gatherFacts(const std::filesystem::path& file, bool withText)
 {
     Gathered gathered;
-    auto opened = PDFProbe::open(file);
+    auto opened = openPDF(file);
     if (!opened.document) {
         return gathered;
     }
     const PDFDocument& document = *opened.document;
     for (int i = 0; i < document.obtainablePageCount(); ++i) {
         if (auto page = document.page(i)) {
-            benchmark::DoNotOptimize(PDFPageProbe::metrics(*page, i + 1));
-            benchmark::DoNotOptimize(PDFPageProbe::hasImage(*page));
+            benchmark::DoNotOptimize(page->metrics(i + 1));
+            benchmark::DoNotOptimize(page->hasImage());
             if (withText) {
-                gathered.characters += PDFPageProbe::characterCount(*page);
+                gathered.characters += page->characterCount();
             }
             ++gathered.pages;
         }
         benchmark::DoNotOptimize(document.annotationTypes(i));
     }
     benchmark::DoNotOptimize(document.attributes());
-    benchmark::DoNotOptimize(PDFFontProbe::scanFonts(document, {}));
+    benchmark::DoNotOptimize(document.scanFonts({}));
     return gathered;
 }
 

@@ -1,6 +1,5 @@
 #include "checking/CheckEngine.h"
 
-#include "checking/CheckCancellation.h"
 #include "checking/CheckEventBuffer.h"
 #include "checking/TimedFileCheck.h"
 
@@ -56,12 +55,12 @@ struct RunningFile
 // Everything one batch needs, copied out of the engine so that the batch does not depend on it.
 struct Batch
 {
-    std::vector<std::filesystem::path> urls;
+    std::vector<std::filesystem::path> paths;
     std::shared_ptr<const Spec> spec;
     std::size_t concurrency;
-    double fileTimeout;
+    std::chrono::duration<double> fileTimeout;
     FileCheckFunction work;
-    std::shared_ptr<CheckCancellation> cancellation;
+    StopCheck cancellation;
     std::shared_ptr<BatchSignal> signal;
     std::shared_ptr<CheckEventBuffer> events;
 };
@@ -69,90 +68,121 @@ struct Batch
 // The batch's coordinator: the only code that touches the results, the next index and the running
 // files. It never waits for file work: a file that timed out, or every running file once the batch is
 // cancelled, is left to stop at its next stop point while its thread is joined elsewhere.
-void runBatch(const Batch& batch)
+class BatchRun
 {
-    const auto startedAt = std::chrono::system_clock::now();
-    const auto startedTick = std::chrono::steady_clock::now();
-    const std::size_t total = batch.urls.size();
-    batch.events->push(CheckEvent::started(static_cast<int>(total)));
+public:
+    explicit BatchRun(const Batch& batch)
+        : batch_(batch)
+        , results_(batch.paths.size())
+    {}
 
-    std::vector<std::optional<FileCheckResult>> results(total);
-    std::size_t nextIndex = 0;
-    std::vector<RunningFile> running;
-    // Timed-out files whose work has not returned yet. They count against the thread bound, so hanging
-    // files can never make the batch hold more than twice its concurrency of threads.
-    std::vector<std::unique_ptr<TimedFileCheck>> abandoned;
-    const std::size_t threadLimit = 2 * batch.concurrency;
-
-    const auto isCancelled = [flag = batch.cancellation] { return flag->isCancelled(); };
-    const auto wake = [signal = batch.signal] { signal->notify(); };
-
-    for (;;) {
-        if (batch.cancellation->isCancelled()) {
-            for (RunningFile& file : running) {
-                file.check->abandon();
+    void run()
+    {
+        const auto startedAt = std::chrono::system_clock::now();
+        const auto startedTick = std::chrono::steady_clock::now();
+        batch_.events->push(CheckEvent::started(static_cast<int>(batch_.paths.size())));
+        for (;;) {
+            if (batch_.cancellation.stopRequested()) {
+                abandonRunning();
+                return; // the stream has ended: nobody reads the batch result
             }
-            return; // the stream has ended: nobody reads the batch result
+            startFiles();
+            if (running_.empty() && nextIndex_ == batch_.paths.size()) {
+                break;
+            }
+            if (!deliverResults(TimedFileCheck::Clock::now())) {
+                batch_.signal->waitUntil(earliestDeadline());
+            }
         }
+        batch_.events->push(CheckEvent::finished(batchResult(startedAt, startedTick)));
+        batch_.events->finish();
+    }
 
-        std::erase_if(abandoned, [](const auto& check) { return !check->isWorkRunning(); });
-        while (running.size() < batch.concurrency && nextIndex < total &&
-               running.size() + abandoned.size() < threadLimit) {
-            running.push_back(RunningFile{nextIndex, std::make_unique<TimedFileCheck>(
-                                                         batch.urls[nextIndex], batch.spec, batch.fileTimeout,
-                                                         isCancelled, batch.work, wake)});
-            ++nextIndex;
+private:
+    void abandonRunning()
+    {
+        for (RunningFile& file : running_) {
+            file.check->abandon();
         }
-        if (running.empty() && nextIndex == total) {
-            break;
-        }
+    }
 
-        bool delivered = false; // or dropped
-        const auto now = TimedFileCheck::Clock::now();
-        for (auto it = running.begin(); it != running.end();) {
+    // Starts files while the concurrency and the thread bound allow.
+    void startFiles()
+    {
+        // Timed-out files whose work has not returned yet count against the thread bound, so hanging
+        // files can never make the batch hold more than twice its concurrency of threads.
+        const std::size_t threadLimit = 2 * batch_.concurrency;
+        std::erase_if(abandoned_, [](const auto& check) { return !check->isWorkRunning(); });
+        while (running_.size() < batch_.concurrency && nextIndex_ < batch_.paths.size() &&
+               running_.size() + abandoned_.size() < threadLimit) {
+            running_.push_back(RunningFile{
+                nextIndex_,
+                std::make_unique<TimedFileCheck>(batch_.paths[nextIndex_], batch_.spec, batch_.fileTimeout,
+                                                 batch_.cancellation, batch_.work,
+                                                 [signal = batch_.signal] { signal->notify(); })});
+            ++nextIndex_;
+        }
+    }
+
+    // Hands on every result that is ready; false when none was (a result dropped because the batch
+    // was cancelled counts as handed on).
+    bool deliverResults(TimedFileCheck::Clock::time_point now)
+    {
+        bool delivered = false;
+        for (auto it = running_.begin(); it != running_.end();) {
             std::optional<FileCheckResult> result = it->check->takeResult(now);
             if (!result) {
                 ++it;
                 continue;
             }
-            if (batch.cancellation->isCancelled()) {
-                delivered = true; // the result is dropped; the next round ends the batch
-                break;
+            if (batch_.cancellation.stopRequested()) {
+                return true; // the next round ends the batch
             }
             const std::size_t index = it->index;
             if (it->check->isWorkRunning()) {
-                abandoned.push_back(std::move(it->check));
+                abandoned_.push_back(std::move(it->check));
             }
-            it = running.erase(it);
-            results[index] = *result;
-            batch.events->push(CheckEvent::fileFinished(std::move(*result)));
+            it = running_.erase(it);
+            results_[index] = *result;
+            batch_.events->push(CheckEvent::fileFinished(std::move(*result)));
             delivered = true;
         }
-        if (delivered) {
-            continue;
-        }
+        return delivered;
+    }
 
+    std::optional<TimedFileCheck::Clock::time_point> earliestDeadline() const
+    {
         std::optional<TimedFileCheck::Clock::time_point> deadline;
-        for (const RunningFile& file : running) {
+        for (const RunningFile& file : running_) {
             deadline = deadline ? std::min(*deadline, file.check->deadline()) : file.check->deadline();
         }
-        batch.signal->waitUntil(deadline);
+        return deadline;
     }
 
-    BatchResult result;
-    result.specID = batch.spec->id;
-    result.specName = batch.spec->name;
-    result.specVersion = batch.spec->version;
-    result.contentHash = batch.spec->contentHash;
-    result.files.reserve(total);
-    for (std::size_t i = 0; i < total; ++i) {
-        result.files.push_back(results[i] ? std::move(*results[i]) : skippedResult(batch.urls[i]));
+    BatchResult batchResult(std::chrono::system_clock::time_point startedAt,
+                            std::chrono::steady_clock::time_point startedTick)
+    {
+        BatchResult result;
+        result.specID = batch_.spec->id;
+        result.specName = batch_.spec->name;
+        result.specVersion = batch_.spec->version;
+        result.contentHash = batch_.spec->contentHash;
+        result.files.reserve(results_.size());
+        for (std::size_t i = 0; i < results_.size(); ++i) {
+            result.files.push_back(results_[i] ? std::move(*results_[i]) : skippedResult(batch_.paths[i]));
+        }
+        result.startedAt = startedAt;
+        result.duration = std::chrono::steady_clock::now() - startedTick;
+        return result;
     }
-    result.startedAt = startedAt;
-    result.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedTick).count();
-    batch.events->push(CheckEvent::finished(std::move(result)));
-    batch.events->finish();
-}
+
+    const Batch& batch_;
+    std::vector<std::optional<FileCheckResult>> results_;
+    std::size_t nextIndex_ = 0;
+    std::vector<RunningFile> running_;
+    // Timed-out files whose work has not returned yet.
+    std::vector<std::unique_ptr<TimedFileCheck>> abandoned_;
+};
 
 int resolvedConcurrency(std::optional<int> concurrency)
 {
@@ -163,33 +193,32 @@ int resolvedConcurrency(std::optional<int> concurrency)
 
 } // namespace
 
-CheckEngine::CheckEngine(Spec spec, std::optional<int> concurrency, double fileTimeout)
-    : CheckEngine(std::move(spec), concurrency, fileTimeout, checkFile)
+CheckEngine::CheckEngine(Spec spec)
+    : CheckEngine(std::move(spec), Options{})
 {}
 
-CheckEngine::CheckEngine(Spec spec, std::optional<int> concurrency, double fileTimeout,
-                         FileCheckFunction work)
+CheckEngine::CheckEngine(Spec spec, Options options)
     : spec_(std::make_shared<const Spec>(std::move(spec)))
-    , concurrency_(resolvedConcurrency(concurrency))
-    , fileTimeout_(fileTimeout)
-    , work_(std::move(work))
+    , concurrency_(resolvedConcurrency(options.concurrency))
+    , fileTimeout_(options.fileTimeout)
+    , work_(std::move(options.work))
 {}
 
-std::unique_ptr<CheckEventStream> CheckEngine::run(std::vector<std::filesystem::path> urls,
+std::unique_ptr<CheckEventStream> CheckEngine::run(std::vector<std::filesystem::path> paths,
                                                    std::function<void()> onEvent) const
 {
-    auto cancellation = std::make_shared<CheckCancellation>();
+    StopCheck cancellation;
     auto signal = std::make_shared<BatchSignal>();
     auto events = std::make_shared<CheckEventBuffer>(std::move(onEvent));
-    Batch batch{std::move(urls), spec_, static_cast<std::size_t>(concurrency_),
-                fileTimeout_,    work_, cancellation,
-                signal,          events};
+    Batch batch{std::move(paths), spec_, static_cast<std::size_t>(concurrency_),
+                fileTimeout_,     work_, cancellation,
+                signal,           events};
     auto onTermination = [cancellation, signal] {
-        cancellation->cancel();
+        cancellation.requestStop();
         signal->notify();
     };
     return std::unique_ptr<CheckEventStream>(new CheckEventStream(
-        std::move(events), std::move(onTermination), [batch = std::move(batch)] { runBatch(batch); }));
+        std::move(events), std::move(onTermination), [batch = std::move(batch)] { BatchRun(batch).run(); }));
 }
 
 int CheckEngine::activeProcessorCount()

@@ -4,6 +4,7 @@
 #include "checking/FileCheck.h"
 #include "specs/Spec.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,24 +18,30 @@ namespace pallowmere {
 class CheckEngine
 {
 public:
-    static constexpr double defaultFileTimeout = 120.0;
+    static constexpr std::chrono::duration<double> defaultFileTimeout = std::chrono::seconds(120);
     static constexpr int defaultConcurrencyLimit = 4;
 
-    // Without a concurrency, the active processor count capped at 4; a given one is not capped. Either
-    // way at least 1. The file time-out is in seconds.
-    explicit CheckEngine(Spec spec, std::optional<int> concurrency = std::nullopt,
-                         double fileTimeout = defaultFileTimeout);
-    // The same with other per-file work in place of the real check (tests).
-    CheckEngine(Spec spec, std::optional<int> concurrency, double fileTimeout, FileCheckFunction work);
+    struct Options
+    {
+        // None: the active processor count capped at defaultConcurrencyLimit; a given one is not
+        // capped. Either way at least 1.
+        std::optional<int> concurrency = std::nullopt;
+        std::chrono::duration<double> fileTimeout = defaultFileTimeout;
+        // The per-file work; tests put their own in its place.
+        FileCheckFunction work = checkFile;
+    };
+
+    explicit CheckEngine(Spec spec);
+    CheckEngine(Spec spec, Options options);
 
     const Spec& spec() const { return *spec_; }
     int concurrency() const { return concurrency_; }
-    double fileTimeout() const { return fileTimeout_; }
+    std::chrono::duration<double> fileTimeout() const { return fileTimeout_; }
 
     // Starts a batch over the files (duplicates allowed; each is checked at its own index) and returns
     // its events at once. onEvent, when given, is called on the batch's thread after each event is
     // buffered, so a reader can be told without polling; it must not block on the reader's thread.
-    std::unique_ptr<CheckEventStream> run(std::vector<std::filesystem::path> urls,
+    std::unique_ptr<CheckEventStream> run(std::vector<std::filesystem::path> paths,
                                           std::function<void()> onEvent = {}) const;
 
     // The processors this process may run on, at least 1.
@@ -43,7 +50,7 @@ public:
 private:
     std::shared_ptr<const Spec> spec_;
     int concurrency_;
-    double fileTimeout_;
+    std::chrono::duration<double> fileTimeout_;
     FileCheckFunction work_;
 };
 

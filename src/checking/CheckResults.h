@@ -131,7 +131,7 @@ struct PageReadFailure
 
 struct FileCheckResult
 {
-    std::filesystem::path url; // identity of the result
+    std::filesystem::path path; // identity of the result
     std::string fileName;
     std::optional<std::int64_t> byteSize;
     std::optional<int> pageCount;
@@ -155,7 +155,7 @@ struct BatchResult
     std::string contentHash;
     std::vector<FileCheckResult> files; // input order
     std::chrono::system_clock::time_point startedAt;
-    double duration = 0; // seconds
+    std::chrono::duration<double> duration{};
 
     int passedCount() const;
     int failedCount() const;

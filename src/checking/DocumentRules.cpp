@@ -30,9 +30,13 @@ RuleEvidence evidence(EvidenceKind kind, std::optional<std::string> field, std::
     return RuleEvidence{kind, std::nullopt, std::move(field), std::move(detail), std::move(fullDetail)};
 }
 
+// Appended piece by piece: GCC 12 at -O3 takes "\"" + std::string(...) for an overlapping copy.
 std::string inQuotes(std::string_view text)
 {
-    return "\"" + std::string(text) + "\"";
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    return quoted;
 }
 
 // The document-information fields the metadata rule can read, by lower-case name.

@@ -1,18 +1,14 @@
 #include "checking/FileCheck.h"
 
-#include "checking/RuleRunner.h"
-#include "checking/TimedFileCheck.h"
-#include "checking/pdf/PDFPageProbe.h"
-#include "checking/pdf/PDFProbe.h"
 #include "base/NumberText.h"
+#include "checking/RuleRunner.h"
+#include "checking/pdf/PDFDocument.h"
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -23,25 +19,26 @@ namespace {
 
 // The time-out in whole seconds, halves away from zero. Values that no 64-bit integer holds (the caller
 // never passes them) are clamped rather than left to undefined conversion.
-std::int64_t roundedSeconds(double timeout)
+std::int64_t roundedSeconds(std::chrono::duration<double> timeout)
 {
-    if (std::isnan(timeout)) {
+    const double seconds = timeout.count();
+    if (std::isnan(seconds)) {
         return 0;
     }
     constexpr double limit = 9.2e18; // below 2^63, exactly representable
-    if (timeout >= limit) {
+    if (seconds >= limit) {
         return std::numeric_limits<std::int64_t>::max();
     }
-    if (timeout <= -limit) {
+    if (seconds <= -limit) {
         return std::numeric_limits<std::int64_t>::min();
     }
-    return std::llround(timeout);
+    return std::llround(seconds);
 }
 
-std::optional<std::int64_t> fileSize(const std::filesystem::path& url)
+std::optional<std::int64_t> fileSize(const std::filesystem::path& path)
 {
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(url, error);
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error || size > static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max())) {
         return std::nullopt;
     }
@@ -64,17 +61,17 @@ bool hasBlockingOutcome(const std::vector<RuleOutcome>& outcomes, std::initializ
 }
 
 // The facts of a file that could not be opened as a document, and the outcomes the rules give it.
-FileCheckResult unreadableResult(const std::filesystem::path& url, const Spec& spec,
+FileCheckResult unreadableResult(const std::filesystem::path& path, const Spec& spec,
                                  const std::optional<std::int64_t>& byteSize)
 {
     FileCheckResult result;
-    result.url = url;
-    result.fileName = lastPathComponent(url);
+    result.path = path;
+    result.fileName = displayName(path);
     result.byteSize = byteSize;
     result.conclusion = FileConclusion::couldNotBeDetermined;
     try {
         RuleRunner::Context context;
-        context.url = url;
+        context.path = path;
         context.fileName = result.fileName;
         context.byteSize = byteSize;
         context.encryption = PDFEncryptionState::unreadable;
@@ -88,119 +85,111 @@ FileCheckResult unreadableResult(const std::filesystem::path& url, const Spec& s
     return result;
 }
 
-FileCheckResult gatherAndEvaluate(const std::filesystem::path& url, const Spec& spec,
-                                  const std::function<bool()>& stop, std::optional<std::int64_t>& byteSize)
+// The facts of every page that can be read, in page order; none when stopped part-way.
+std::optional<std::vector<PageFacts>> readPages(const PDFDocument& document, const StopCheck& stop)
 {
-    if (stop()) {
-        return skippedResult(url);
-    }
-    const std::string fileName = lastPathComponent(url);
-    byteSize = fileSize(url);
-    // One open gives the encryption state, the permissions and the document.
-    PDFOpenedFile opened = PDFProbe::open(url, stop);
-    const PDFEncryptionState encryption = opened.encryption;
-    if (stop()) {
-        return skippedResult(url);
-    }
-
-    std::shared_ptr<const PDFDocument> document;
     std::vector<PageFacts> pages;
-    int expectedPageCount = 0;
-    std::optional<PageReadFailure> pageReadFailure;
-    if (encryption != PDFEncryptionState::userPasswordRequired &&
-        encryption != PDFEncryptionState::unreadable) {
-        document = std::move(opened.document);
+    pages.reserve(
+        static_cast<std::size_t>(std::clamp(document.obtainablePageCount(), 0, document.pageCount())));
+    const bool finished = document.forEachPage(stop, [&](int number) {
+        // Each page's objects, text included, are released before the next page is read.
+        if (const std::unique_ptr<PDFPage> page = document.page(number - 1)) {
+            pages.push_back(PageFacts{page->metrics(number), page->characterCount(), page->hasImage()});
+        }
+        return true;
+    });
+    if (!finished) {
+        return std::nullopt;
     }
-    if (document) {
-        const int count = document->pageCount();
-        if (count > 0) {
-            if (stop()) {
-                return skippedResult(url);
-            }
-            // The count comes from the file and may be inflated; pages past the page objects it really
-            // holds can never be read, so neither the loop nor the memory follows the count.
-            const int last = std::clamp(document->obtainablePageCount(), 0, count);
-            pages.reserve(static_cast<std::size_t>(last));
-            for (int number = 1; number <= last; ++number) {
-                // Each page's objects, text included, are released before the next page is read.
-                if (const std::unique_ptr<PDFPage> page = document->page(number - 1)) {
-                    pages.push_back(PageFacts{PDFPageProbe::metrics(*page, number),
-                                              PDFPageProbe::characterCount(*page),
-                                              PDFPageProbe::hasImage(*page)});
-                }
-                if (number < last && stop()) {
-                    return skippedResult(url);
-                }
-            }
-        }
-        const int reported = document->pageCount();
-        const int loaded = static_cast<int>(pages.size());
-        expectedPageCount = reported;
-        if (reported == 0) {
-            pageReadFailure = PageReadFailure{0, 0};
-        } else if (reported != loaded) {
-            pageReadFailure = PageReadFailure{reported, loaded};
-        }
+    return pages;
+}
+
+// The failure of a document that reports no page, or whose pages could not all be read.
+std::optional<PageReadFailure> pageReadFailure(int reported, int loaded)
+{
+    if (reported == 0) {
+        return PageReadFailure{0, 0};
+    }
+    if (reported != loaded) {
+        return PageReadFailure{reported, loaded};
+    }
+    return std::nullopt;
+}
+
+FileCheckResult gatherAndEvaluate(const std::filesystem::path& path, const Spec& spec, const StopCheck& stop,
+                                  std::optional<std::int64_t>& byteSize)
+{
+    if (stop.stopRequested()) {
+        return skippedResult(path);
+    }
+    const std::string fileName = displayName(path);
+    byteSize = fileSize(path);
+    // One open gives the encryption state, the permissions and the document.
+    PDFOpenedFile opened = openPDF(path, stop);
+    const PDFEncryptionState encryption = opened.encryption;
+    if (stop.stopRequested()) {
+        return skippedResult(path);
     }
 
     RuleRunner::Context context;
-    context.url = url;
+    context.path = path;
     context.fileName = fileName;
     context.byteSize = byteSize;
-    context.document = document;
     context.encryption = encryption;
     context.permissions = opened.permissions;
-    context.pages = std::move(pages);
-    context.expectedPageCount = expectedPageCount;
-    context.loadedPageCount = static_cast<int>(context.pages.size());
-    context.isCancelled = stop;
+    context.stop = stop;
+    std::optional<PageReadFailure> failure;
+    if (encryption != PDFEncryptionState::userPasswordRequired &&
+        encryption != PDFEncryptionState::unreadable && opened.document) {
+        std::optional<std::vector<PageFacts>> pages = readPages(*opened.document, stop);
+        if (!pages) {
+            return skippedResult(path);
+        }
+        context.expectedPageCount = opened.document->pageCount();
+        context.loadedPageCount = static_cast<int>(pages->size());
+        context.pages = std::move(*pages);
+        failure = pageReadFailure(context.expectedPageCount, context.loadedPageCount);
+        context.document = std::move(opened.document);
+    }
 
     std::vector<RuleOutcome> outcomes;
     outcomes.reserve(spec.rules.size());
     for (const SpecRule& rule : spec.rules) {
-        if (stop()) {
-            return skippedResult(url);
+        if (stop.stopRequested()) {
+            return skippedResult(path);
         }
         outcomes.push_back(RuleRunner::evaluate(rule, context));
     }
 
-    const bool noDocument = document == nullptr;
     FileCheckResult result;
-    result.url = url;
+    result.path = path;
     result.fileName = fileName;
     result.byteSize = byteSize;
-    if (!noDocument) {
-        result.pageCount = document->pageCount();
-    }
+    result.pageCount = context.pageCount();
     result.conclusion = deriveConclusion(encryption == PDFEncryptionState::userPasswordRequired,
-                                         encryption == PDFEncryptionState::unreadable || noDocument,
-                                         !pageReadFailure.has_value(), outcomes);
+                                         encryption == PDFEncryptionState::unreadable || !context.document,
+                                         !failure.has_value(), outcomes);
     result.outcomes = std::move(outcomes);
-    result.pageReadFailure = pageReadFailure;
+    result.pageReadFailure = failure;
     return result;
 }
 
 } // namespace
 
-FileCheckResult checkFile(const std::filesystem::path& url, const Spec& spec,
-                          const std::function<bool()>& isCancelled, const CheckCancellation& timedOut)
+FileCheckResult checkFile(const std::filesystem::path& path, const Spec& spec, const StopCheck& stop)
 {
-    // The batch is asked first; the file's own time-out only when the batch goes on.
-    const std::function<bool()> stop = [isCancelled, &timedOut] {
-        return (isCancelled && isCancelled()) || timedOut.isCancelled();
-    };
     std::optional<std::int64_t> byteSize;
     try {
-        return gatherAndEvaluate(url, spec, stop, byteSize);
+        return gatherAndEvaluate(path, spec, stop, byteSize);
     } catch (...) {
         // Nothing a damaged file does may escape as an error: the file is one that could not be read.
-        return unreadableResult(url, spec, byteSize);
+        return unreadableResult(path, spec, byteSize);
     }
 }
 
-std::string lastPathComponent(const std::filesystem::path& url)
+std::string displayName(const std::filesystem::path& path)
 {
-    std::string text = url.string();
+    std::string text = path.string();
     while (text.size() > 1 && text.back() == '/') {
         text.pop_back();
     }
@@ -210,11 +199,11 @@ std::string lastPathComponent(const std::filesystem::path& url)
     return std::filesystem::path(text).filename().string();
 }
 
-FileCheckResult skippedResult(const std::filesystem::path& url)
+FileCheckResult skippedResult(const std::filesystem::path& path)
 {
     FileCheckResult result;
-    result.url = url;
-    result.fileName = lastPathComponent(url);
+    result.path = path;
+    result.fileName = displayName(path);
     result.conclusion = FileConclusion::skipped;
     return result;
 }
@@ -264,45 +253,18 @@ std::vector<RuleOutcome> timeoutOutcomes(const std::vector<SpecRule>& rules, std
     return outcomes;
 }
 
-FileCheckResult timeoutResult(const std::filesystem::path& url, const Spec& spec, double timeout)
+FileCheckResult timeoutResult(const std::filesystem::path& path, const Spec& spec,
+                              std::chrono::duration<double> timeout)
 {
     const std::string message = "The file took longer than " + NumberText::integer(roundedSeconds(timeout)) +
                                 " seconds to check. It may be too large or damaged.";
     FileCheckResult result;
-    result.url = url;
-    result.fileName = lastPathComponent(url);
-    result.byteSize = fileSize(url);
+    result.path = path;
+    result.fileName = displayName(path);
+    result.byteSize = fileSize(path);
     result.conclusion = FileConclusion::couldNotBeDetermined;
     result.outcomes = timeoutOutcomes(spec.rules, message);
     return result;
-}
-
-FileCheckResult checkFileWithTimeout(const std::filesystem::path& url, const Spec& spec, double timeout,
-                                     std::function<bool()> isCancelled, const FileCheckFunction& work)
-{
-    struct Signal
-    {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool woken = false;
-    };
-    auto signal = std::make_shared<Signal>();
-    TimedFileCheck check(url, std::make_shared<const Spec>(spec), timeout, std::move(isCancelled), work,
-                         [signal] {
-                             {
-                                 std::lock_guard lock(signal->mutex);
-                                 signal->woken = true;
-                             }
-                             signal->changed.notify_all();
-                         });
-    for (;;) {
-        if (auto result = check.takeResult(TimedFileCheck::Clock::now())) {
-            return std::move(*result);
-        }
-        std::unique_lock lock(signal->mutex);
-        signal->changed.wait_until(lock, check.deadline(), [&] { return signal->woken; });
-        signal->woken = false;
-    }
 }
 
 } // namespace pallowmere

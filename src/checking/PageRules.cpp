@@ -79,6 +79,76 @@ std::string pageGeometryDetail(const PageFacts& page, const PageGeometryParams& 
     return detail;
 }
 
+// How the pages with content divide by text and image, and the evidence of the pages whose text
+// layer fails outright.
+struct TextLayerTally
+{
+    int contentPages = 0;
+    int imageAndTextPages = 0;
+    int textOnlyPages = 0;
+    std::vector<int> imageOnlyPages; // too few characters, but an image
+    std::vector<RuleEvidence> items;
+};
+
+TextLayerTally tallyTextLayers(const std::vector<PageFacts>& pages, const TextLayerParams& params)
+{
+    TextLayerTally tally;
+    for (const PageFacts& page : pages) {
+        const int number = page.metrics.pageNumber;
+        if (page.characterCount == 0 && !page.hasImage) {
+            // Blank-page evidence is not capped: the cap is only tested after a page with content.
+            if (!params.allowBlankPages) {
+                tally.items.push_back(pageEvidence(EvidenceKind::page, number, std::nullopt,
+                                                   "Blank page with no text and no image"));
+            }
+            continue;
+        }
+        ++tally.contentPages;
+        if (page.characterCount < params.minCharsPerPage) {
+            if (page.hasImage) {
+                tally.imageOnlyPages.push_back(number);
+            } else {
+                tally.items.push_back(pageEvidence(EvidenceKind::page, number, std::nullopt,
+                                                   NumberText::integer(page.characterCount) +
+                                                       " characters; minimum is " +
+                                                       NumberText::integer(params.minCharsPerPage)));
+            }
+        } else if (page.hasImage) {
+            ++tally.imageAndTextPages;
+        } else {
+            ++tally.textOnlyPages;
+        }
+        if (tally.items.size() >= evidenceCap) {
+            break;
+        }
+    }
+    return tally;
+}
+
+// Appends one item per annotation type on the page that the spec does not allow, with its count, in
+// the order of the types' Unicode scalars, while there is room under the evidence cap.
+void appendDisallowedAnnotations(const PDFAnnotationTypes& types, int pageNumber,
+                                 const AnnotationsParams& params, std::vector<RuleEvidence>& items)
+{
+    // std::map orders UTF-8 keys bytewise, which is the order of their Unicode scalars.
+    std::map<std::string, std::int64_t> counted;
+    for (const std::optional<std::string>& type : types) {
+        const std::string name = type.value_or("Unknown");
+        const bool allowed =
+            name == "Link" || (name == "Widget" ? params.allowFormFields : params.allowAnnotations);
+        if (!allowed) {
+            ++counted[name];
+        }
+    }
+    for (const auto& [name, total] : counted) {
+        if (items.size() >= evidenceCap) {
+            return;
+        }
+        items.push_back(pageEvidence(EvidenceKind::page, pageNumber, name,
+                                     name + " \u00d7 " + NumberText::integer(total)));
+    }
+}
+
 } // namespace
 
 namespace RuleEvaluations {
@@ -122,49 +192,15 @@ RuleOutcome textLayer(const SpecRule& rule, const TextLayerParams& params, const
     if (auto missing = missingDocumentOutcome(rule, context)) {
         return std::move(*missing);
     }
-    int contentPages = 0;
-    int imageAndTextPages = 0;
-    int textOnlyPages = 0;
-    std::vector<int> imageOnlyPages;
-    std::vector<RuleEvidence> items;
-    for (const PageFacts& page : context.pages) {
-        const int number = page.metrics.pageNumber;
-        if (page.characterCount == 0 && !page.hasImage) {
-            // Blank-page evidence is not capped: the cap is only tested after a page with content.
-            if (!params.allowBlankPages) {
-                items.push_back(pageEvidence(EvidenceKind::page, number, std::nullopt,
-                                             "Blank page with no text and no image"));
-            }
-            continue;
-        }
-        ++contentPages;
-        if (page.characterCount < params.minCharsPerPage) {
-            if (page.hasImage) {
-                imageOnlyPages.push_back(number);
-            } else {
-                items.push_back(pageEvidence(EvidenceKind::page, number, std::nullopt,
-                                             NumberText::integer(page.characterCount) +
-                                                 " characters; minimum is " +
-                                                 NumberText::integer(params.minCharsPerPage)));
-            }
-        } else if (page.hasImage) {
-            ++imageAndTextPages;
-        } else {
-            ++textOnlyPages;
-        }
-        if (items.size() >= evidenceCap) {
-            break;
-        }
-    }
-
-    if (!items.empty()) {
-        return makeOutcome(rule, RuleRunner::failingStatus(rule), std::move(items),
+    TextLayerTally tally = tallyTextLayers(context.pages, params);
+    if (!tally.items.empty()) {
+        return makeOutcome(rule, RuleRunner::failingStatus(rule), std::move(tally.items),
                            "One or more pages have no usable text layer.");
     }
     if (context.hasPageReadFailure()) {
         return pageReadFailureOutcome(rule, context);
     }
-    if (contentPages > 0 && imageAndTextPages == contentPages) {
+    if (tally.contentPages > 0 && tally.imageAndTextPages == tally.contentPages) {
         return makeOutcome(
             rule, RuleStatus::undetermined,
             {pageEvidence(EvidenceKind::field, std::nullopt, "textLayer",
@@ -172,27 +208,27 @@ RuleOutcome textLayer(const SpecRule& rule, const TextLayerParams& params, const
             "Every page contains an image and a text layer. Pallowmere cannot tell whether the text "
             "was added by OCR to a scanned document, which this rule may not allow.");
     }
-    if (imageOnlyPages.size() == 1 && !context.pages.empty() &&
-        imageOnlyPages.front() == context.pages.back().metrics.pageNumber && textOnlyPages > 0 &&
-        textOnlyPages == contentPages - 1) {
+    if (tally.imageOnlyPages.size() == 1 && !context.pages.empty() &&
+        tally.imageOnlyPages.front() == context.pages.back().metrics.pageNumber && tally.textOnlyPages > 0 &&
+        tally.textOnlyPages == tally.contentPages - 1) {
         return makeOutcome(rule, RuleStatus::pass,
-                           {pageEvidence(EvidenceKind::page, imageOnlyPages.front(), std::nullopt,
+                           {pageEvidence(EvidenceKind::page, tally.imageOnlyPages.front(), std::nullopt,
                                          "No text layer; the last page may be a scanned signature page.")},
                            "The last page has no text layer. It may be a scanned signature page, which some "
                            "courts allow; confirm the rule for this filing.");
     }
-    if (imageOnlyPages.empty()) {
+    if (tally.imageOnlyPages.empty()) {
         return makeOutcome(rule, RuleStatus::pass,
                            {pageEvidence(EvidenceKind::page, std::nullopt, std::nullopt,
                                          "Every page has a text layer or is an allowed blank page.")});
     }
-    const std::size_t shown = std::min(imageOnlyPages.size(), evidenceCap);
+    const std::size_t shown = std::min(tally.imageOnlyPages.size(), evidenceCap);
     for (std::size_t i = 0; i < shown; ++i) {
-        items.push_back(pageEvidence(EvidenceKind::page, imageOnlyPages[i], std::nullopt,
-                                     "No text layer; page contains an image"));
+        tally.items.push_back(pageEvidence(EvidenceKind::page, tally.imageOnlyPages[i], std::nullopt,
+                                           "No text layer; page contains an image"));
     }
     return makeOutcome(
-        rule, RuleStatus::undetermined, std::move(items),
+        rule, RuleStatus::undetermined, std::move(tally.items),
         "One or more pages have no text layer. Pallowmere cannot verify a scanned page, so the "
         "result is undetermined rather than a failure.");
 }
@@ -205,10 +241,9 @@ RuleOutcome fonts(const SpecRule& rule, const FontsParams& params, const Context
     if (!params.requireEmbedded) {
         return makeOutcome(rule, RuleStatus::notApplicable, {}, "This spec does not require embedded fonts.");
     }
-    const std::vector<PDFFontUsage> found =
-        context.document->scanFonts([&context] { return RuleEvaluations::isCancelled(context); });
+    const std::vector<PDFFontUsage> found = context.document->scanFonts(context.stop);
     // A scan cut short lists only some fonts, so its result says nothing.
-    if (isCancelled(context)) {
+    if (context.stop.stopRequested()) {
         return cancelledOutcome(rule);
     }
     if (found.empty()) {
@@ -258,50 +293,15 @@ RuleOutcome annotations(const SpecRule& rule, const AnnotationsParams& params, c
     if (auto missing = missingDocumentOutcome(rule, context)) {
         return std::move(*missing);
     }
-    const int count = context.document->pageCount();
     std::vector<RuleEvidence> items;
-    if (count > 0) {
-        if (isCancelled(context)) {
-            return cancelledOutcome(rule);
+    const bool finished = context.document->forEachPage(context.stop, [&](int number) {
+        if (const std::optional<PDFAnnotationTypes> types = context.document->annotationTypes(number - 1)) {
+            appendDisallowedAnnotations(*types, number, params, items);
         }
-        // Pages past the ones the file really holds give nothing; a /Count the file inflated is
-        // never looped over.
-        const int last = std::min(count, context.document->obtainablePageCount());
-        for (int number = 1; number <= last; ++number) {
-            if (const std::optional<PDFAnnotationTypes> types =
-                    context.document->annotationTypes(number - 1)) {
-                // std::map orders UTF-8 keys bytewise, which is the order of their Unicode scalars.
-                std::map<std::string, std::int64_t> counted;
-                for (const std::optional<std::string>& type : *types) {
-                    const std::string name = type.value_or("Unknown");
-                    const bool allowed = name == "Link" || (name == "Widget" ? params.allowFormFields
-                                                                             : params.allowAnnotations);
-                    if (!allowed) {
-                        ++counted[name];
-                    }
-                }
-                for (const auto& [name, total] : counted) {
-                    items.push_back(pageEvidence(EvidenceKind::page, number, name,
-                                                 name + " \u00d7 " + NumberText::integer(total)));
-                    if (items.size() >= evidenceCap) {
-                        break;
-                    }
-                }
-            }
-            // Only the document's last page goes without a poll, and it may lie past the pages the
-            // file holds.
-            if (items.size() >= evidenceCap || number == count) {
-                break;
-            }
-            if (isCancelled(context)) {
-                return cancelledOutcome(rule);
-            }
-        }
-        // No page object at all: the claimed pages, each absent, still end in polls; one stands
-        // for them all.
-        if (last == 0 && count > 1 && isCancelled(context)) {
-            return cancelledOutcome(rule);
-        }
+        return items.size() < evidenceCap;
+    });
+    if (!finished) {
+        return cancelledOutcome(rule);
     }
     if (!items.empty()) {
         return makeOutcome(rule, RuleRunner::failingStatus(rule), std::move(items),

@@ -27,8 +27,6 @@ RuleOutcome pageReadFailureOutcome(const SpecRule& rule, const RuleRunner::Conte
 
 RuleOutcome cancelledOutcome(const SpecRule& rule);
 
-bool isCancelled(const RuleRunner::Context& context);
-
 RuleOutcome fileSize(const SpecRule& rule, const FileSizeParams& params, const RuleRunner::Context& context);
 RuleOutcome encryption(const SpecRule& rule, const RuleRunner::Context& context);
 RuleOutcome fileName(const SpecRule& rule, const FileNameParams& params, const RuleRunner::Context& context);

@@ -39,11 +39,6 @@ RuleOutcome cancelledOutcome(const SpecRule& rule)
     return makeOutcome(rule, RuleStatus::notExecuted, {}, "Cancelled.");
 }
 
-bool isCancelled(const RuleRunner::Context& context)
-{
-    return context.isCancelled && context.isCancelled();
-}
-
 } // namespace RuleEvaluations
 
 namespace RuleRunner {

@@ -2,9 +2,6 @@
 
 #include "checking/CheckResults.h"
 #include "checking/pdf/PDFDocument.h"
-#include "checking/pdf/PDFEncryptionState.h"
-#include "checking/pdf/PDFPageMetrics.h"
-#include "checking/pdf/PDFPermissions.h"
 #include "specs/SpecRule.h"
 
 #include <cstdint>
@@ -34,8 +31,8 @@ namespace RuleRunner {
 // The facts of one file, gathered once and read by every rule.
 struct Context
 {
-    std::filesystem::path url; // no rule reads it
-    std::string fileName;      // the last path component as the user sees it (UTF-8)
+    std::filesystem::path path; // no rule reads it
+    std::string fileName;       // the last path component as the user sees it (UTF-8)
     std::optional<std::int64_t> byteSize;
     // Absent when the file needs an open password, cannot be parsed or cannot be opened.
     std::shared_ptr<const PDFDocument> document;
@@ -44,8 +41,8 @@ struct Context
     std::vector<PageFacts> pages; // one per page that could be read, in increasing page number
     int expectedPageCount = 0;    // the page count the document reports; 0 without a document
     int loadedPageCount = 0;      // the number of entries in pages
-    // True once the work on this file should stop. An empty function never asks to stop.
-    PDFStopCheck isCancelled;
+    // Asks the work on this file to stop; a default one only stops when requested.
+    StopCheck stop;
 
     // The document's own page count; absent without a document.
     std::optional<int> pageCount() const;

@@ -9,41 +9,45 @@ namespace pallowmere {
 namespace {
 
 // Ten years: far beyond any real check, and small enough that adding it to the clock cannot overflow.
-constexpr double longestTimeout = 10.0 * 365 * 24 * 3600;
+constexpr std::chrono::duration<double> longestTimeout = std::chrono::hours(10 * 365 * 24);
 
 // A time-out of 0 or below, or one that is not a number, fires at once and races the work.
-TimedFileCheck::Clock::time_point deadlineAfter(double timeout)
+TimedFileCheck::Clock::time_point deadlineAfter(std::chrono::duration<double> timeout)
 {
-    double seconds = std::isnan(timeout) || timeout < 0 ? 0 : timeout;
-    if (seconds > longestTimeout) {
-        seconds = longestTimeout;
+    std::chrono::duration<double> bounded =
+        std::isnan(timeout.count()) || timeout.count() < 0 ? std::chrono::duration<double>::zero() : timeout;
+    if (bounded > longestTimeout) {
+        bounded = longestTimeout;
     }
-    return TimedFileCheck::Clock::now() + std::chrono::duration_cast<TimedFileCheck::Clock::duration>(
-                                              std::chrono::duration<double>(seconds));
+    return TimedFileCheck::Clock::now() +
+           std::chrono::duration_cast<TimedFileCheck::Clock::duration>(bounded);
 }
 
 } // namespace
 
 struct TimedFileCheck::State
 {
+    explicit State(StopCheck fileStop)
+        : stop(std::move(fileStop))
+    {}
+
     std::mutex mutex;
     bool claimed = false; // the work or the time-out has won the right to deliver
     bool workReturned = false;
     std::optional<FileCheckResult> workResult; // the work won and its result waits to be taken
-    CheckCancellation timedOut;
+    StopCheck stop;                            // the file's own, under the batch's
 };
 
-TimedFileCheck::TimedFileCheck(std::filesystem::path url, std::shared_ptr<const Spec> spec, double timeout,
-                               std::function<bool()> isCancelled, const FileCheckFunction& work,
-                               std::function<void()> wake)
-    : url_(std::move(url))
+TimedFileCheck::TimedFileCheck(std::filesystem::path path, std::shared_ptr<const Spec> spec,
+                               std::chrono::duration<double> timeout, const StopCheck& batchStop,
+                               const FileCheckFunction& work, std::function<void()> wake)
+    : path_(std::move(path))
     , spec_(std::move(spec))
     , timeout_(timeout)
     , deadline_(deadlineAfter(timeout))
-    , state_(std::make_shared<State>())
-    , thread_([state = state_, url = url_, spec = spec_, isCancelled = std::move(isCancelled), work,
-               wake = std::move(wake)] {
-        FileCheckResult result = work(url, *spec, isCancelled, state->timedOut);
+    , state_(std::make_shared<State>(batchStop.child()))
+    , thread_([state = state_, path = path_, spec = spec_, work, wake = std::move(wake)] {
+        FileCheckResult result = work(path, *spec, state->stop);
         {
             std::lock_guard lock(state->mutex);
             if (!state->claimed) {
@@ -70,8 +74,8 @@ std::optional<FileCheckResult> TimedFileCheck::takeResult(Clock::time_point now)
         }
         state_->claimed = true;
     }
-    state_->timedOut.cancel();
-    return timeoutResult(url_, *spec_, timeout_);
+    state_->stop.requestStop();
+    return timeoutResult(path_, *spec_, timeout_);
 }
 
 void TimedFileCheck::abandon()

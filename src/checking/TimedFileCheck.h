@@ -20,11 +20,12 @@ class TimedFileCheck
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Starts the work at once. `wake` is called on the work's thread once the work has returned,
-    // whether or not its result is delivered; it must not block.
-    TimedFileCheck(std::filesystem::path url, std::shared_ptr<const Spec> spec, double timeout,
-                   std::function<bool()> isCancelled, const FileCheckFunction& work,
-                   std::function<void()> wake);
+    // Starts the work at once, with a stop check that stops with the batch's and at the time-out. `wake`
+    // is called on the work's thread once the work has returned, whether or not its result is
+    // delivered; it must not block.
+    TimedFileCheck(std::filesystem::path path, std::shared_ptr<const Spec> spec,
+                   std::chrono::duration<double> timeout, const StopCheck& batchStop,
+                   const FileCheckFunction& work, std::function<void()> wake);
 
     Clock::time_point deadline() const { return deadline_; }
 
@@ -41,9 +42,9 @@ public:
 private:
     struct State;
 
-    std::filesystem::path url_;
+    std::filesystem::path path_;
     std::shared_ptr<const Spec> spec_;
-    double timeout_;
+    std::chrono::duration<double> timeout_;
     Clock::time_point deadline_;
     std::shared_ptr<State> state_;
     WorkerThread thread_; // last: started once everything above is set

@@ -17,8 +17,9 @@ namespace pallowmere {
 namespace {
 
 using testing::FakeWork;
+using namespace std::chrono_literals;
 
-std::vector<std::filesystem::path> urls(const std::vector<std::string>& names)
+std::vector<std::filesystem::path> paths(const std::vector<std::string>& names)
 {
     std::vector<std::filesystem::path> result;
     for (const std::string& name : names) {
@@ -27,13 +28,13 @@ std::vector<std::filesystem::path> urls(const std::vector<std::string>& names)
     return result;
 }
 
-std::vector<std::filesystem::path> numberedUrls(int count)
+std::vector<std::filesystem::path> numberedPaths(int count)
 {
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
         names.push_back("f" + std::to_string(i) + ".pdf");
     }
-    return urls(names);
+    return paths(names);
 }
 
 std::string name(int i)
@@ -66,7 +67,8 @@ protected:
 TEST_F(EngineTest, EmptyListStartsAndFinishesWithTheSpecIdentity)
 {
     auto work = FakeWork::create();
-    CheckEngine engine(testing::engineTestSpec(), 2, 5.0, work->function());
+    CheckEngine engine(testing::engineTestSpec(),
+                       {.concurrency = 2, .fileTimeout = 5s, .work = work->function()});
     auto stream = engine.run({});
     const auto events = drain(*stream);
     ASSERT_EQ(events.size(), 2U);
@@ -77,15 +79,16 @@ TEST_F(EngineTest, EmptyListStartsAndFinishesWithTheSpecIdentity)
     EXPECT_EQ(batch.specName, "Test Spec");
     EXPECT_EQ(batch.specVersion, "2.1");
     EXPECT_EQ(batch.contentHash, std::string(64, 'a'));
-    EXPECT_GE(batch.duration, 0.0);
+    EXPECT_GE(batch.duration.count(), 0.0);
     EXPECT_FALSE(stream->next());
 }
 
 TEST_F(EngineTest, FilesFinishInCompletionOrderAndTheBatchListsThemInInputOrder)
 {
     auto work = FakeWork::create();
-    CheckEngine engine(testing::engineTestSpec(), 3, 60.0, work->function());
-    auto stream = engine.run(urls({"a.pdf", "b.pdf", "c.pdf"}));
+    CheckEngine engine(testing::engineTestSpec(),
+                       {.concurrency = 3, .fileTimeout = 60s, .work = work->function()});
+    auto stream = engine.run(paths({"a.pdf", "b.pdf", "c.pdf"}));
     ASSERT_EQ(std::get<CheckEvent::Started>(stream->next()->payload).total, 3);
 
     work->waitForStarts(3);
@@ -106,18 +109,19 @@ TEST_F(EngineTest, FilesFinishInCompletionOrderAndTheBatchListsThemInInputOrder)
     EXPECT_EQ(batch.passedCount(), 3);
 }
 
-TEST_F(EngineTest, DuplicateUrlsAreCheckedOncePerIndex)
+TEST_F(EngineTest, DuplicatePathsAreCheckedOncePerIndex)
 {
     auto work = FakeWork::create();
     work->immediate = {"same.pdf", "other.pdf"};
-    CheckEngine engine(testing::engineTestSpec(), 2, 60.0, work->function());
-    auto stream = engine.run(urls({"same.pdf", "other.pdf", "same.pdf"}));
+    CheckEngine engine(testing::engineTestSpec(),
+                       {.concurrency = 2, .fileTimeout = 60s, .work = work->function()});
+    auto stream = engine.run(paths({"same.pdf", "other.pdf", "same.pdf"}));
     const auto events = drain(*stream);
     ASSERT_EQ(events.size(), 5U);
     const BatchResult& batch = std::get<CheckEvent::Finished>(events.back().payload).batch;
     ASSERT_EQ(batch.files.size(), 3U);
-    EXPECT_EQ(batch.files[0].url, "/batch/same.pdf");
-    EXPECT_EQ(batch.files[2].url, "/batch/same.pdf");
+    EXPECT_EQ(batch.files[0].path, "/batch/same.pdf");
+    EXPECT_EQ(batch.files[2].path, "/batch/same.pdf");
     EXPECT_EQ(batch.files[0].conclusion, FileConclusion::passesThisSpec);
     EXPECT_EQ(batch.files[2].conclusion, FileConclusion::passesThisSpec);
     EXPECT_EQ(work->started().size(), 3U);
@@ -126,7 +130,7 @@ TEST_F(EngineTest, DuplicateUrlsAreCheckedOncePerIndex)
 TEST_F(EngineTest, ConcurrencyIsResolvedOnce)
 {
     const auto given = [](std::optional<int> value) {
-        return CheckEngine(testing::engineTestSpec(), value).concurrency();
+        return CheckEngine(testing::engineTestSpec(), {.concurrency = value}).concurrency();
     };
     EXPECT_EQ(given(0), 1);
     EXPECT_EQ(given(-3), 1);
@@ -134,7 +138,7 @@ TEST_F(EngineTest, ConcurrencyIsResolvedOnce)
     EXPECT_EQ(given(16), 16);
     EXPECT_EQ(given(std::nullopt), std::min(CheckEngine::activeProcessorCount(), 4));
     EXPECT_GE(CheckEngine::activeProcessorCount(), 1);
-    EXPECT_EQ(CheckEngine(testing::engineTestSpec()).fileTimeout(), 120.0);
+    EXPECT_EQ(CheckEngine(testing::engineTestSpec()).fileTimeout(), 120s);
 }
 
 // Files start in input order, at most `concurrency` at once, and each completion makes room for
@@ -145,8 +149,9 @@ TEST_F(EngineTest, KeepsAtMostConcurrencyFilesInProgress)
         SCOPED_TRACE(concurrency);
         auto work = FakeWork::create();
         const int total = concurrency == 16 ? 16 : 10;
-        CheckEngine engine(testing::engineTestSpec(), concurrency, 60.0, work->function());
-        auto stream = engine.run(numberedUrls(total));
+        CheckEngine engine(testing::engineTestSpec(),
+                           {.concurrency = concurrency, .fileTimeout = 60s, .work = work->function()});
+        auto stream = engine.run(numberedPaths(total));
         stream->next(); // started
 
         const auto firstFiles = [](int count) {
@@ -175,8 +180,9 @@ TEST_F(EngineTest, TheReadyCallbackAnnouncesEveryEvent)
     auto work = FakeWork::create();
     work->immediate = {name(0), name(1), name(2)};
     std::atomic<int> announced{0};
-    CheckEngine engine(testing::engineTestSpec(), 2, 60.0, work->function());
-    auto stream = engine.run(numberedUrls(3), [&announced] { ++announced; });
+    CheckEngine engine(testing::engineTestSpec(),
+                       {.concurrency = 2, .fileTimeout = 60s, .work = work->function()});
+    auto stream = engine.run(numberedPaths(3), [&announced] { ++announced; });
     const auto events = drain(*stream);
     EXPECT_EQ(events.size(), 5U);
     EXPECT_EQ(announced.load(), 5);
@@ -197,8 +203,9 @@ TEST_F(EngineTest, EndingTheStreamWaitsForARunningReadyCallback)
         bool leftCallback = false;
     };
     auto gate = std::make_shared<Gate>();
-    CheckEngine engine(testing::engineTestSpec(), 2, 60.0, work->function());
-    auto stream = engine.run(numberedUrls(3), [gate] {
+    CheckEngine engine(testing::engineTestSpec(),
+                       {.concurrency = 2, .fileTimeout = 60s, .work = work->function()});
+    auto stream = engine.run(numberedPaths(3), [gate] {
         std::unique_lock lock(gate->mutex);
         if (++gate->calls == 2) { // the first fileFinished; the second file is still running
             gate->changed.notify_all();
@@ -234,8 +241,9 @@ TEST_F(EngineTest, CancellingBeforeAnyFileFinishedStartsNothingNewAndStopsRunnin
 {
     auto work = FakeWork::create();
     std::atomic<int> announced{0};
-    CheckEngine engine(testing::engineTestSpec(), 2, 60.0, work->function());
-    auto stream = engine.run(numberedUrls(6), [&announced] { ++announced; });
+    CheckEngine engine(testing::engineTestSpec(),
+                       {.concurrency = 2, .fileTimeout = 60s, .work = work->function()});
+    auto stream = engine.run(numberedPaths(6), [&announced] { ++announced; });
     work->waitForStarts(2);
     stream->cancel();
     const int announcedAtCancel = announced.load();
@@ -253,8 +261,9 @@ TEST_F(EngineTest, CancellingDuringARunKeepsDeliveredFilesAndDropsLaterResults)
     auto work = FakeWork::create();
     work->stubborn = {name(1), name(2)}; // finish normally even after the cancel
     std::atomic<int> announced{0};
-    CheckEngine engine(testing::engineTestSpec(), 2, 60.0, work->function());
-    auto stream = engine.run(numberedUrls(6), [&announced] { ++announced; });
+    CheckEngine engine(testing::engineTestSpec(),
+                       {.concurrency = 2, .fileTimeout = 60s, .work = work->function()});
+    auto stream = engine.run(numberedPaths(6), [&announced] { ++announced; });
     EXPECT_EQ(std::get<CheckEvent::Started>(stream->next()->payload).total, 6);
     work->waitForStarts(2);
     work->release(name(0));
@@ -276,8 +285,9 @@ TEST_F(EngineTest, DestroyingARunDoesNotWaitForHangingWork)
 {
     auto work = FakeWork::create();
     work->stubborn = {name(0)};
-    CheckEngine engine(testing::engineTestSpec(), 1, 60.0, work->function());
-    auto stream = engine.run(numberedUrls(2));
+    CheckEngine engine(testing::engineTestSpec(),
+                       {.concurrency = 1, .fileTimeout = 60s, .work = work->function()});
+    auto stream = engine.run(numberedPaths(2));
     work->waitForStarts(1);
     stream.reset(); // would deadlock here if it waited: the work is released only afterwards
     EXPECT_GE(WorkerThread::abandonedCount(), 1U);
@@ -297,8 +307,8 @@ TEST_F(EngineTest, AFileThatTimesOutArrivesAsItsTimeoutResultAndItsWorkStops)
     rule.severity = Severity::blocking;
     rule.params = PagesParams{};
     spec.rules = {rule};
-    CheckEngine engine(spec, 2, 0.01, work->function());
-    auto stream = engine.run(numberedUrls(1));
+    CheckEngine engine(spec, {.concurrency = 2, .fileTimeout = 0.01s, .work = work->function()});
+    auto stream = engine.run(numberedPaths(1));
     const auto events = drain(*stream);
     ASSERT_EQ(events.size(), 3U);
     const FileCheckResult& timedOut = finishedFile(events[1]);
@@ -309,10 +319,11 @@ TEST_F(EngineTest, AFileThatTimesOutArrivesAsItsTimeoutResultAndItsWorkStops)
     EXPECT_EQ(timedOut.outcomes[0].reason,
               "The file took longer than 0 seconds to check. It may be too large or damaged.");
     EXPECT_EQ(std::get<CheckEvent::Finished>(events[2].payload).batch.files, std::vector{timedOut});
+    // Nothing else asks the work to stop while the stream lives, so the time-out stopped it.
+    work->waitForStop(name(0));
     stream.reset(); // the batch's thread may still be handing the abandoned work on
     WorkerThread::waitForAbandoned();
     EXPECT_EQ(work->stopped(), std::set<std::string>{name(0)});
-    EXPECT_EQ(work->timedOut(), std::set<std::string>{name(0)});
 }
 
 // Files that ignore their time-out keep their threads; the batch never holds more than twice its
@@ -322,8 +333,9 @@ TEST_F(EngineTest, HangingFilesCannotGrowTheNumberOfThreads)
     auto work = FakeWork::create();
     work->stubborn = {name(0), name(1), name(2), name(3), name(4), name(5)};
     work->immediate = {name(6), name(7)};
-    CheckEngine engine(testing::engineTestSpec(), 2, 0.001, work->function());
-    auto stream = engine.run(numberedUrls(8));
+    CheckEngine engine(testing::engineTestSpec(),
+                       {.concurrency = 2, .fileTimeout = 0.001s, .work = work->function()});
+    auto stream = engine.run(numberedPaths(8));
     stream->next(); // started
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(finishedFile(*stream->next()).conclusion, FileConclusion::couldNotBeDetermined);
@@ -346,9 +358,10 @@ TEST_F(EngineTest, ExactlyOneDeliveryPerFileWhenWorkAndTimeOutRace)
     for (int i = 0; i < 4; ++i) {
         work->immediate.insert(name(i));
     }
-    CheckEngine engine(testing::engineTestSpec(), 4, 0.0, work->function());
+    CheckEngine engine(testing::engineTestSpec(),
+                       {.concurrency = 4, .fileTimeout = 0s, .work = work->function()});
     for (int round = 0; round < 200; ++round) {
-        auto stream = engine.run(numberedUrls(4));
+        auto stream = engine.run(numberedPaths(4));
         const auto events = drain(*stream);
         ASSERT_EQ(events.size(), 6U);
         std::set<std::string> delivered;

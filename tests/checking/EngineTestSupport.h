@@ -1,6 +1,5 @@
 #pragma once
 
-#include "checking/CheckCancellation.h"
 #include "checking/CheckResults.h"
 #include "checking/FileCheck.h"
 #include "specs/Spec.h"
@@ -39,9 +38,9 @@ public:
 
     FileCheckFunction function()
     {
-        return [self = shared()](
-                   const std::filesystem::path& url, const Spec&, const std::function<bool()>& isCancelled,
-                   const CheckCancellation& timedOut) { return self->check(url, isCancelled, timedOut); };
+        return [self = shared()](const std::filesystem::path& path, const Spec&, const StopCheck& stop) {
+            return self->check(path, stop);
+        };
     }
 
     void release(const std::string& name)
@@ -93,11 +92,6 @@ public:
         std::lock_guard lock(mutex_);
         return stopped_;
     }
-    std::set<std::string> timedOut() const
-    {
-        std::lock_guard lock(mutex_);
-        return timedOut_;
-    }
 
     static std::shared_ptr<FakeWork> create()
     {
@@ -110,10 +104,9 @@ private:
     FakeWork() = default;
     std::shared_ptr<FakeWork> shared() { return self_.lock(); }
 
-    FileCheckResult check(const std::filesystem::path& url, const std::function<bool()>& isCancelled,
-                          const CheckCancellation& timedOut)
+    FileCheckResult check(const std::filesystem::path& path, const StopCheck& stop)
     {
-        const std::string name = url.filename().string();
+        const std::string name = path.filename().string();
         std::unique_lock lock(mutex_);
         started_.push_back(name);
         maxLive_ = std::max(maxLive_, ++live_);
@@ -121,7 +114,7 @@ private:
         const bool ignoresStop = stubborn.count(name) > 0;
         bool stopped = false;
         while (!immediate.count(name) && !releaseAll_ && !released_.count(name)) {
-            if (!ignoresStop && (isCancelled() || timedOut.isCancelled())) {
+            if (!ignoresStop && stop.stopRequested()) {
                 stopped = true;
                 break;
             }
@@ -130,16 +123,13 @@ private:
         if (stopped) {
             stopped_.insert(name);
         }
-        if (timedOut.isCancelled()) {
-            timedOut_.insert(name);
-        }
         --live_;
         changed_.notify_all();
         if (stopped) {
-            return skippedResult(url);
+            return skippedResult(path);
         }
         FileCheckResult result;
-        result.url = url;
+        result.path = path;
         result.fileName = name;
         result.pageCount = 1;
         result.conclusion = FileConclusion::passesThisSpec;
@@ -151,7 +141,6 @@ private:
     std::vector<std::string> started_;
     std::set<std::string> released_;
     std::set<std::string> stopped_;
-    std::set<std::string> timedOut_;
     bool releaseAll_ = false;
     int live_ = 0;
     int maxLive_ = 0;

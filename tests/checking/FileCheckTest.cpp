@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <variant>
@@ -16,6 +16,8 @@
 
 namespace pallowmere {
 namespace {
+
+using namespace std::chrono_literals;
 
 using testing::PdfFixtureBuilder;
 using testing::PdfFixtureFile;
@@ -63,11 +65,9 @@ std::string textPdf(int pages)
     return builder.build();
 }
 
-FileCheckResult check(const std::filesystem::path& url, const Spec& spec)
+FileCheckResult check(const std::filesystem::path& path, const Spec& spec)
 {
-    CheckCancellation timedOut;
-    return checkFile(
-        url, spec, [] { return false; }, timedOut);
+    return checkFile(path, spec, StopCheck());
 }
 
 TEST(ConclusionTest, TheFirstRowThatAppliesDecides)
@@ -142,9 +142,9 @@ TEST(TimeoutResultTest, EveryRuleGetsItsTimeoutOutcome)
         rule(PdfaParams{}, false, std::nullopt),
     };
     PdfFixtureFile file(std::string(1234, 'x'), "slow.pdf");
-    const FileCheckResult result = timeoutResult(file.path(), spec, 120);
+    const FileCheckResult result = timeoutResult(file.path(), spec, 120s);
 
-    EXPECT_EQ(result.url, file.path());
+    EXPECT_EQ(result.path, file.path());
     EXPECT_EQ(result.fileName, "slow.pdf");
     EXPECT_EQ(result.byteSize, 1234);
     EXPECT_EQ(result.pageCount, std::nullopt);
@@ -171,22 +171,28 @@ TEST(TimeoutResultTest, EveryRuleGetsItsTimeoutOutcome)
             RuleID::pdfa, std::nullopt, RuleStatus::notExecuted, {}, "Not supported in this version."}));
 
     EXPECT_TRUE(timeoutOutcomes({}, message).empty());
-    EXPECT_EQ(timeoutResult("/nowhere/gone.pdf", spec, 120).byteSize, std::nullopt);
+    EXPECT_EQ(timeoutResult("/nowhere/gone.pdf", spec, 120s).byteSize, std::nullopt);
 }
 
 TEST(TimeoutResultTest, SecondsAreRoundedHalfAwayFromZero)
 {
     Spec spec = testing::engineTestSpec();
     spec.rules = {rule(PagesParams{}, true, Severity::blocking)};
-    for (const auto& [timeout, seconds] : std::vector<std::pair<double, std::string>>{
-             {119.4, "119"}, {0.5, "1"}, {2.5, "3"}, {0.01, "0"}, {120, "120"}}) {
-        EXPECT_EQ(timeoutResult("/a.pdf", spec, timeout).outcomes[0].reason,
+    for (const auto& [timeout, seconds] :
+         std::vector<std::pair<double, std::string>>{{119.4, "119"},
+                                                     {0.5, "1"},
+                                                     {2.5, "3"},
+                                                     {0.01, "0"},
+                                                     {120, "120"},
+                                                     {std::nan(""), "0"},
+                                                     {1e300, "9223372036854775807"}}) {
+        EXPECT_EQ(timeoutResult("/a.pdf", spec, std::chrono::duration<double>(timeout)).outcomes[0].reason,
                   "The file took longer than " + seconds +
                       " seconds to check. It may be too large or damaged.");
     }
 }
 
-TEST(SkippedResultTest, HoldsOnlyTheUrlAndItsLastComponent)
+TEST(SkippedResultTest, HoldsOnlyThePathAndItsName)
 {
     EXPECT_EQ(skippedResult("/cases/brief.pdf"), (FileCheckResult{"/cases/brief.pdf",
                                                                   "brief.pdf",
@@ -195,45 +201,9 @@ TEST(SkippedResultTest, HoldsOnlyTheUrlAndItsLastComponent)
                                                                   FileConclusion::skipped,
                                                                   {},
                                                                   std::nullopt}));
-    EXPECT_EQ(lastPathComponent("/cases/folder/"), "folder");
-    EXPECT_EQ(lastPathComponent("/"), "/");
-    EXPECT_EQ(lastPathComponent("/cases/Scan 1.PDF"), "Scan 1.PDF");
-}
-
-// The work and the time-out race; whichever claims first delivers, and the work always stops.
-TEST(CheckFileWithTimeoutTest, DeliversTheWorkOrTheTimeoutExactlyOnce)
-{
-    const Spec spec = filingSpec();
-    auto work = testing::FakeWork::create();
-    work->immediate = {"quick.pdf"};
-    const FileCheckResult quick = checkFileWithTimeout(
-        "/q/quick.pdf", spec, 60, [] { return false; }, work->function());
-    EXPECT_EQ(quick.conclusion, FileConclusion::passesThisSpec);
-
-    const FileCheckResult hanging = checkFileWithTimeout(
-        "/q/hang.pdf", spec, 0.01, [] { return false; }, work->function());
-    EXPECT_EQ(hanging.conclusion, FileConclusion::couldNotBeDetermined);
-    ASSERT_EQ(hanging.outcomes.size(), spec.rules.size());
-    WorkerThread::waitForAbandoned();
-    EXPECT_EQ(work->timedOut(), std::set<std::string>{"hang.pdf"});
-
-    for (int round = 0; round < 300; ++round) {
-        const FileCheckResult raced = checkFileWithTimeout(
-            "/q/quick.pdf", spec, 0, [] { return false; }, work->function());
-        EXPECT_TRUE(raced.conclusion == FileConclusion::passesThisSpec ||
-                    raced.conclusion == FileConclusion::couldNotBeDetermined);
-    }
-    WorkerThread::waitForAbandoned();
-}
-
-TEST(CheckFileWithTimeoutTest, ACancelledBatchStopsTheFileBeforeItsTimeout)
-{
-    auto work = testing::FakeWork::create();
-    std::atomic<bool> cancelled{true};
-    const FileCheckResult result = checkFileWithTimeout(
-        "/q/gated.pdf", filingSpec(), 60, [&cancelled] { return cancelled.load(); }, work->function());
-    EXPECT_EQ(result, skippedResult("/q/gated.pdf"));
-    EXPECT_EQ(work->stopped(), std::set<std::string>{"gated.pdf"});
+    EXPECT_EQ(displayName("/cases/folder/"), "folder");
+    EXPECT_EQ(displayName("/"), "/");
+    EXPECT_EQ(displayName("/cases/Scan 1.PDF"), "Scan 1.PDF");
 }
 
 TEST(FileCheckTest, AReadableFileIsCheckedRuleByRuleInSpecOrder)
@@ -333,8 +303,14 @@ TEST(FileCheckTest, ALargeFileThatOutlastsItsTimeoutGetsTheTimeoutResult)
 {
     PdfFixtureFile file(textPdf(3000), "record.pdf");
     const Spec spec = filingSpec();
-    const FileCheckResult result = checkFileWithTimeout(file.path(), spec, 0, [] { return false; });
-    EXPECT_EQ(result, timeoutResult(file.path(), spec, 0));
+    CheckEngine engine(spec, {.concurrency = 1, .fileTimeout = 0s});
+    auto stream = engine.run({file.path()});
+    stream->next(); // started
+    const std::optional<CheckEvent> finished = stream->next();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(std::get<CheckEvent::FileFinished>(finished->payload).result,
+              timeoutResult(file.path(), spec, 0s));
+    stream.reset();
     WorkerThread::waitForAbandoned(); // the work stops at its next stop point
 }
 
@@ -346,7 +322,7 @@ TEST(FileCheckTest, TheEngineChecksRealFilesEndToEnd)
     encryption.userPassword = "secret";
     PdfFixtureFile sealed(testing::encryptPdf(textPdf(1), encryption), "sealed.pdf");
 
-    CheckEngine engine(filingSpec(), 2);
+    CheckEngine engine(filingSpec(), {.concurrency = 2});
     auto stream = engine.run({good.path(), garbage.path(), sealed.path()});
     std::optional<BatchResult> batch;
     while (auto event = stream->next()) {

@@ -16,7 +16,7 @@ TEST(PdfFuzzCorpus, EveryFileGivesConsistentFacts)
         }
         SCOPED_TRACE(entry.path().filename().string());
         EXPECT_EQ(testing::gatherPdfFacts(entry.path()), "");
-        EXPECT_EQ(testing::gatherPdfFacts(entry.path(), [] { return true; }), "");
+        EXPECT_EQ(testing::gatherPdfFacts(entry.path(), StopCheck([] { return true; })), "");
         ++files;
     }
     EXPECT_GT(files, 10);

@@ -1,9 +1,7 @@
 // Compares the facts of real PDFs shipped by Debian packages with what poppler-utils report about the
 // same files. Files or tools that are not installed are skipped.
 
-#include "checking/pdf/PDFFontProbe.h"
-#include "checking/pdf/PDFPageProbe.h"
-#include "checking/pdf/PDFProbe.h"
+#include "checking/pdf/PDFDocument.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -114,7 +112,7 @@ TEST(PdfRealDocuments, AgreeWithPopplerUtils)
         }
         SCOPED_TRACE(file.string());
         ++compared;
-        auto opened = PDFProbe::open(file);
+        auto opened = openPDF(file);
         ASSERT_EQ(opened.encryption, field(*info, "Encrypted") == "no"
                                          ? PDFEncryptionState::notEncrypted
                                          : PDFEncryptionState::ownerPasswordOnly);
@@ -130,7 +128,7 @@ TEST(PdfRealDocuments, AgreeWithPopplerUtils)
         // "612 x 792 pts (letter)": the first page's size as displayed.
         auto first = document.page(0);
         ASSERT_TRUE(first);
-        const auto metrics = PDFPageProbe::metrics(*first, 1);
+        const auto metrics = first->metrics(1);
         std::ostringstream size;
         size << metrics.widthPt << " x " << metrics.heightPt << " pts";
         EXPECT_EQ(field(*info, "Page size").rfind(size.str(), 0), 0u) << size.str();
@@ -144,7 +142,7 @@ TEST(PdfRealDocuments, AgreeWithPopplerUtils)
         EXPECT_EQ(attributes->creator.value_or(""), field(*info, "Creator"));
         EXPECT_EQ(attributes->producer.value_or(""), field(*info, "Producer"));
 
-        // pdffonts lists each font object and names Type 3 fonts "[none]"; the probe lists each
+        // pdffonts lists each font object and names Type 3 fonts "[none]"; the font scan lists each
         // combination once, Type 3 fonts under their resource key.
         std::set<std::pair<std::string, bool>> expected;
         int type3 = 0;
@@ -157,7 +155,7 @@ TEST(PdfRealDocuments, AgreeWithPopplerUtils)
         }
         std::set<std::pair<std::string, bool>> found;
         int foundType3 = 0;
-        for (const auto& font : PDFFontProbe::scanFonts(document, {})) {
+        for (const auto& font : document.scanFonts({})) {
             if (font.isEmbedded && !font.hasFontDescriptor) {
                 ++foundType3;
             } else {

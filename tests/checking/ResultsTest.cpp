@@ -137,7 +137,7 @@ TEST(ResultsTest, EqualityComparesEveryFieldIncludingFullDetail)
     EXPECT_NE(masked, other);
 
     BatchResult a;
-    a.duration = 1.5;
+    a.duration = std::chrono::milliseconds(1500);
     BatchResult b = a;
     EXPECT_EQ(a, b);
     b.startedAt += std::chrono::seconds(1);

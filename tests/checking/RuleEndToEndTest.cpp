@@ -4,8 +4,7 @@
 #include "PdfFixtureEncryption.h"
 #include "RuleFakes.h"
 #include "checking/RuleRunner.h"
-#include "checking/pdf/PDFPageProbe.h"
-#include "checking/pdf/PDFProbe.h"
+#include "checking/pdf/PDFDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +27,9 @@ using testing::PdfFixturePage;
 // The facts of a file, gathered the way the per-file check gathers them.
 RuleRunner::Context readFile(const std::filesystem::path& path)
 {
-    PDFOpenedFile opened = PDFProbe::open(path);
+    PDFOpenedFile opened = openPDF(path);
     RuleRunner::Context context;
-    context.url = path;
+    context.path = path;
     context.fileName = path.filename().string();
     context.byteSize = static_cast<std::int64_t>(std::filesystem::file_size(path));
     context.encryption = opened.encryption;
@@ -40,16 +39,14 @@ RuleRunner::Context readFile(const std::filesystem::path& path)
         const int count = document->pageCount();
         for (int number = 1; number <= document->obtainablePageCount(); ++number) {
             if (const std::unique_ptr<PDFPage> page = document->page(number - 1)) {
-                context.pages.push_back(PageFacts{PDFPageProbe::metrics(*page, number),
-                                                  PDFPageProbe::characterCount(*page),
-                                                  PDFPageProbe::hasImage(*page)});
+                context.pages.push_back(
+                    PageFacts{page->metrics(number), page->characterCount(), page->hasImage()});
             }
         }
         context.expectedPageCount = count;
         context.document = std::move(document);
     }
     context.loadedPageCount = static_cast<int>(context.pages.size());
-    context.isCancelled = [] { return false; };
     return context;
 }
 

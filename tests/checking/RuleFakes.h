@@ -82,7 +82,7 @@ public:
         return info;
     }
 
-    std::vector<PDFFontUsage> scanFonts(const PDFStopCheck&) const override
+    std::vector<PDFFontUsage> scanFonts(const StopCheck&) const override
     {
         ++fontScans;
         if (duringFontScan) {
@@ -118,7 +118,7 @@ inline RuleRunner::Context contextWith(std::vector<PageFacts> pages,
         document->reportedPageCount = static_cast<int>(pages.size());
     }
     RuleRunner::Context context;
-    context.url = "/tmp/brief.pdf";
+    context.path = "/tmp/brief.pdf";
     context.fileName = "brief.pdf";
     context.byteSize = 1000;
     context.encryption = PDFEncryptionState::notEncrypted;
@@ -127,7 +127,6 @@ inline RuleRunner::Context contextWith(std::vector<PageFacts> pages,
     context.loadedPageCount = static_cast<int>(pages.size());
     context.pages = std::move(pages);
     context.document = std::move(document);
-    context.isCancelled = [] { return false; };
     return context;
 }
 
@@ -135,11 +134,10 @@ inline RuleRunner::Context contextWith(std::vector<PageFacts> pages,
 inline RuleRunner::Context contextWithoutDocument(PDFEncryptionState encryption)
 {
     RuleRunner::Context context;
-    context.url = "/tmp/locked.pdf";
+    context.path = "/tmp/locked.pdf";
     context.fileName = "locked.pdf";
     context.byteSize = 2048;
     context.encryption = encryption;
-    context.isCancelled = [] { return false; };
     return context;
 }
 

@@ -151,13 +151,13 @@ TEST(RuleFrameTest, PageReadFailureAndItsReason)
     EXPECT_FALSE(noDocument.pageCount());
 }
 
-TEST(RuleFrameTest, EmptyStopPollNeverCancels)
+TEST(RuleFrameTest, ADefaultStopCheckNeverCancels)
 {
     auto document = std::make_shared<FakePDFDocument>();
     document->reportedPageCount = 2;
     document->annotationsByPage = {PDFAnnotationTypes{}, PDFAnnotationTypes{}};
     RuleRunner::Context context = contextWith({pageFacts(1), pageFacts(2)}, document);
-    context.isCancelled = nullptr;
+    context.stop = StopCheck();
     EXPECT_EQ(RuleRunner::evaluate(makeRule(AnnotationsParams{false, false}), context).status,
               RuleStatus::pass);
     EXPECT_EQ(RuleRunner::evaluate(makeRule(FontsParams{true}), context).status, RuleStatus::undetermined);

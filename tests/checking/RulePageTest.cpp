@@ -370,7 +370,7 @@ TEST(RulePageTest, FontsCancelledDuringTheScan)
     auto document = std::const_pointer_cast<FakePDFDocument>(
         std::static_pointer_cast<const FakePDFDocument>(context.document));
     document->duringFontScan = [cancelled] { *cancelled = true; };
-    context.isCancelled = [cancelled] { return *cancelled; };
+    context.stop = StopCheck([cancelled] { return *cancelled; });
     EXPECT_EQ(RuleRunner::evaluate(makeRule(FontsParams{true}), context),
               (RuleOutcome{RuleID::fonts, Severity::blocking, RuleStatus::notExecuted, {}, "Cancelled."}));
 }
@@ -432,10 +432,10 @@ TEST(RulePageTest, AnnotationsReadOnlyThePagesTheFileHolds)
     document->annotationsByPage = {types({"Ink"}), types({})};
     RuleRunner::Context context = contextWith({pageFacts(1), pageFacts(2)}, document);
     int polls = 0;
-    context.isCancelled = [&polls] {
+    context.stop = StopCheck([&polls] {
         ++polls;
         return false;
-    };
+    });
     EXPECT_EQ(RuleRunner::evaluate(makeRule(AnnotationsParams{false, false}), context).evidence,
               (std::vector{item(EvidenceKind::page, 1, "Ink", "Ink \u00d7 1")}));
     EXPECT_EQ(document->annotationReads, 2);
@@ -458,7 +458,7 @@ TEST(RulePageTest, AnnotationsReadOnlyThePagesTheFileHolds)
     for (const Case c : {Case{2, 2}, Case{0, 1}}) {
         document->pageObjects = c.pageObjects;
         polls = 0;
-        context.isCancelled = [&polls, c] { return ++polls > c.pollsBeforeCancel; };
+        context.stop = StopCheck([&polls, c] { return ++polls > c.pollsBeforeCancel; });
         EXPECT_EQ(
             RuleRunner::evaluate(makeRule(AnnotationsParams{false, false}), context),
             (RuleOutcome{RuleID::annotations, Severity::blocking, RuleStatus::notExecuted, {}, "Cancelled."}))
@@ -487,10 +487,10 @@ TEST(RulePageTest, AnnotationsZeroPagesAndCancellation)
     auto empty = documentWithPages(0);
     RuleRunner::Context context = contextWith({}, empty);
     int polls = 0;
-    context.isCancelled = [&polls] {
+    context.stop = StopCheck([&polls] {
         ++polls;
         return true;
-    };
+    });
     EXPECT_EQ(
         RuleRunner::evaluate(makeRule(AnnotationsParams{false, false}), context),
         (RuleOutcome{RuleID::annotations,
@@ -504,7 +504,7 @@ TEST(RulePageTest, AnnotationsZeroPagesAndCancellation)
     auto document = documentWithPages(3);
     document->annotationsByPage = {types({"Ink"}), types({"Ink"}), types({"Ink"})};
     context = contextWith({pageFacts(1), pageFacts(2), pageFacts(3)}, document);
-    context.isCancelled = [&polls] { return ++polls == 3; };
+    context.stop = StopCheck([&polls] { return ++polls == 3; });
     polls = 0;
     EXPECT_EQ(
         RuleRunner::evaluate(makeRule(AnnotationsParams{false, false}), context),
@@ -513,15 +513,15 @@ TEST(RulePageTest, AnnotationsZeroPagesAndCancellation)
 
     // Polled before page 1 and between pages, never after the last.
     polls = 0;
-    context.isCancelled = [&polls] {
+    context.stop = StopCheck([&polls] {
         ++polls;
         return false;
-    };
+    });
     EXPECT_EQ(RuleRunner::evaluate(makeRule(AnnotationsParams{false, false}), context).status,
               RuleStatus::fail);
     EXPECT_EQ(polls, 3);
 
-    context.isCancelled = [] { return true; };
+    context.stop = StopCheck([] { return true; });
     EXPECT_EQ(RuleRunner::evaluate(makeRule(AnnotationsParams{false, false}), context).reason, "Cancelled.");
 }
 

@@ -51,7 +51,7 @@ inline FileCheckResult fileResult(const std::string& name, FileConclusion conclu
                                   std::vector<RuleOutcome> outcomes = {})
 {
     FileCheckResult file;
-    file.url = "/tmp/batch/" + name;
+    file.path = "/tmp/batch/" + name;
     file.fileName = name;
     file.byteSize = 245'000;
     file.pageCount = 12;

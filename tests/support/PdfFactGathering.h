@@ -4,9 +4,7 @@
 // tests the invariants the rules rely on. Shared by the fuzz target and the test that replays its
 // corpus.
 
-#include "checking/pdf/PDFFontProbe.h"
-#include "checking/pdf/PDFPageProbe.h"
-#include "checking/pdf/PDFProbe.h"
+#include "checking/pdf/PDFDocument.h"
 
 #include <cmath>
 #include <filesystem>
@@ -15,9 +13,9 @@
 namespace pallowmere::testing {
 
 /// The first broken invariant, or "" when the facts hold together.
-inline std::string gatherPdfFacts(const std::filesystem::path& file, const PDFStopCheck& isCancelled = {})
+inline std::string gatherPdfFacts(const std::filesystem::path& file, const StopCheck& stop = {})
 {
-    const PDFOpenedFile opened = PDFProbe::open(file, isCancelled);
+    const PDFOpenedFile opened = openPDF(file, stop);
     const bool opens = opened.encryption == PDFEncryptionState::notEncrypted ||
                        opened.encryption == PDFEncryptionState::ownerPasswordOnly;
     if (!opens && (opened.document || opened.permissions)) {
@@ -34,15 +32,15 @@ inline std::string gatherPdfFacts(const std::filesystem::path& file, const PDFSt
     }
     for (int index = 0; index < obtainable; ++index) {
         if (const auto page = document.page(index)) {
-            const PDFPageMetrics metrics = PDFPageProbe::metrics(*page, index + 1);
+            const PDFPageMetrics metrics = page->metrics(index + 1);
             if (!std::isfinite(metrics.widthPt) || !std::isfinite(metrics.heightPt) || metrics.widthPt < 0 ||
                 metrics.heightPt < 0) {
                 return "page size not finite and non-negative";
             }
-            if (PDFPageProbe::characterCount(*page) < 0) {
+            if (page->characterCount() < 0) {
                 return "negative character count";
             }
-            PDFPageProbe::hasImage(*page);
+            page->hasImage();
         }
         document.annotationTypes(index);
     }
@@ -50,7 +48,7 @@ inline std::string gatherPdfFacts(const std::filesystem::path& file, const PDFSt
         return "a page beyond the obtainable ones";
     }
     document.attributes();
-    for (const PDFFontUsage& font : PDFFontProbe::scanFonts(document, isCancelled)) {
+    for (const PDFFontUsage& font : document.scanFonts(stop)) {
         if (font.firstPage < 1 || font.firstPage > obtainable) {
             return "font credited to a page that does not exist";
         }

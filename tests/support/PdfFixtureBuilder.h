@@ -15,7 +15,7 @@
 //     page.rotate = "90";
 //     builder.addPage(page).info("Title", "Motion");
 //     PdfFixtureFile file(builder.build());   // a temporary file, removed with the object
-//     auto opened = PDFProbe::open(file.path());
+//     auto opened = openPDF(file.path());
 //
 // Keep the PdfFixtureFile alive while the document is used: page text is read from the file lazily.
 // A truncated file is builder.build().substr(0, n); a file that is not a PDF is any other text.

@@ -44,11 +44,6 @@ std::unique_ptr<std::string> fileBytes(const std::filesystem::path& file)
     return bytes;
 }
 
-bool stopped(const PDFStopCheck& isCancelled)
-{
-    return isCancelled && isCancelled();
-}
-
 // A page-tree node with kids; poppler treats every other dictionary as a page, and so do we, so that
 // the two libraries number pages alike.
 bool isPageTreeNode(QPDFObjectHandle node)
@@ -86,7 +81,7 @@ std::string fontKey(const PDFFontUsage& usage)
 
 } // namespace
 
-PDFOpenedFile PDFFileDocument::open(const std::filesystem::path& file, PDFStopCheck isCancelled)
+PDFOpenedFile openPDF(const std::filesystem::path& path, const StopCheck& stop)
 {
     PDFOpenedFile opened;
     // Declared before the QPDF object, which reads from it until it is destroyed.
@@ -94,11 +89,11 @@ PDFOpenedFile PDFFileDocument::open(const std::filesystem::path& file, PDFStopCh
     auto qpdf = std::make_unique<QPDF>();
     try {
         qpdf->setSuppressWarnings(true);
-        bytes = fileBytes(file);
+        bytes = fileBytes(path);
         if (bytes) {
-            qpdf->processMemoryFile(file.c_str(), bytes->data(), bytes->size(), "");
+            qpdf->processMemoryFile(path.c_str(), bytes->data(), bytes->size(), "");
         } else {
-            qpdf->processFile(file.c_str(), "");
+            qpdf->processFile(path.c_str(), "");
         }
         if (!qpdf->getRoot().isDictionary()) {
             return opened;
@@ -120,8 +115,7 @@ PDFOpenedFile PDFFileDocument::open(const std::filesystem::path& file, PDFStopCh
         return opened;
     }
     try {
-        opened.document = std::make_unique<PDFFileDocument>(file, std::move(bytes), std::move(qpdf),
-                                                            std::move(isCancelled));
+        opened.document = std::make_unique<PDFFileDocument>(path, std::move(bytes), std::move(qpdf), stop);
     } catch (const std::exception&) {
         opened.document.reset();
     }
@@ -129,10 +123,10 @@ PDFOpenedFile PDFFileDocument::open(const std::filesystem::path& file, PDFStopCh
 }
 
 PDFFileDocument::PDFFileDocument(std::filesystem::path file, std::unique_ptr<std::string> bytes,
-                                 std::unique_ptr<QPDF> qpdf, PDFStopCheck isCancelled)
+                                 std::unique_ptr<QPDF> qpdf, StopCheck stop)
     : bytes_(std::move(bytes))
     , qpdf_(std::move(qpdf))
-    , isCancelled_(std::move(isCancelled))
+    , stop_(std::move(stop))
     , text_(std::move(file))
 {
     walkPageTree();
@@ -196,7 +190,7 @@ void PDFFileDocument::walkKids(QPDFObjectHandle root)
             stack.pop_back();
             continue;
         }
-        if (++steps % kidsPerStopPoll == 0 && stopped(isCancelled_)) {
+        if (++steps % kidsPerStopPoll == 0 && stop_.stopRequested()) {
             walkTrusted_ = false;
             break;
         }
@@ -245,7 +239,7 @@ std::unique_ptr<PDFPage> PDFFileDocument::page(int index) const
     if (dictionary.isNull() || !walkTrusted_ || !text_.hasPage(index)) {
         return nullptr;
     }
-    return std::make_unique<PDFFilePage>(dictionary, index, text_, isCancelled_);
+    return std::make_unique<PDFFilePage>(dictionary, index, text_, stop_);
 }
 
 std::optional<PDFAnnotationTypes> PDFFileDocument::annotationTypes(int index) const
@@ -291,11 +285,11 @@ std::optional<PDFDocumentAttributes> PDFFileDocument::attributes() const
     }
 }
 
-std::vector<PDFFontUsage> PDFFileDocument::scanFonts(const PDFStopCheck& isCancelled) const
+std::vector<PDFFontUsage> PDFFileDocument::scanFonts(const StopCheck& stop) const
 {
     std::vector<PDFFontUsage> fonts;
     const int count = pageCount();
-    if (count == 0 || stopped(isCancelled)) {
+    if (count == 0 || stop.stopRequested()) {
         return fonts;
     }
     // Pages past the walked ones cannot be obtained and add nothing.
@@ -307,7 +301,7 @@ std::vector<PDFFontUsage> PDFFileDocument::scanFonts(const PDFStopCheck& isCance
         try {
             auto resources = PDFResourceWalk::inheritedResources(walkedPage(number - 1));
             if (!resources.isNull() &&
-                !PDFResourceWalk::scanPageFonts(resources, number, memo, isCancelled, entries)) {
+                !PDFResourceWalk::scanPageFonts(resources, number, memo, stop, entries)) {
                 return fonts;
             }
         } catch (const std::exception&) {
@@ -318,7 +312,7 @@ std::vector<PDFFontUsage> PDFFileDocument::scanFonts(const PDFStopCheck& isCance
                 fonts.push_back(std::move(entry));
             }
         }
-        if (number < last && stopped(isCancelled)) {
+        if (number < last && stop.stopRequested()) {
             return fonts;
         }
     }

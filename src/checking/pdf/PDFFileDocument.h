@@ -1,7 +1,6 @@
 #pragma once
 
 #include "checking/pdf/PDFDocument.h"
-#include "checking/pdf/PDFOpenedFile.h"
 #include "checking/pdf/PDFTextReader.h"
 
 #include <qpdf/QPDF.hh>
@@ -13,22 +12,19 @@
 
 namespace pallowmere {
 
-/// A document read with qpdf for its structure and poppler for page text.
+/// A document read with qpdf for its structure and poppler for page text; openPDF() makes it.
 class PDFFileDocument final : public PDFDocument
 {
 public:
-    /// Opens the file once; never throws. The stop check is polled by the page walks.
-    static PDFOpenedFile open(const std::filesystem::path& file, PDFStopCheck isCancelled);
-
     int pageCount() const override;
     int obtainablePageCount() const override;
     std::unique_ptr<PDFPage> page(int index) const override;
     std::optional<PDFAnnotationTypes> annotationTypes(int index) const override;
     std::optional<PDFDocumentAttributes> attributes() const override;
-    std::vector<PDFFontUsage> scanFonts(const PDFStopCheck& isCancelled) const override;
+    std::vector<PDFFontUsage> scanFonts(const StopCheck& stop) const override;
 
     PDFFileDocument(std::filesystem::path file, std::unique_ptr<std::string> bytes,
-                    std::unique_ptr<QPDF> qpdf, PDFStopCheck isCancelled);
+                    std::unique_ptr<QPDF> qpdf, StopCheck stop);
 
 private:
     void walkPageTree();
@@ -38,7 +34,7 @@ private:
     // The file's bytes when qpdf reads from memory; declared first so that it outlives qpdf_.
     std::unique_ptr<std::string> bytes_;
     std::unique_ptr<QPDF> qpdf_;
-    PDFStopCheck isCancelled_;
+    StopCheck stop_;
     // The page tree's leaves in order; a null handle stands for a kid that is not a dictionary.
     std::vector<QPDFObjectHandle> pages_;
     // False when the tree had a loop, a shared node or a broken kid: then poppler's page numbering

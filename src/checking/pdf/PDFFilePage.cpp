@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 #include <set>
+#include <utility>
 
 namespace pallowmere {
 
@@ -70,12 +71,11 @@ std::optional<Rect> rectangle(QPDFObjectHandle array)
 
 } // namespace
 
-PDFFilePage::PDFFilePage(QPDFObjectHandle page, int index, PDFTextReader& text,
-                         const PDFStopCheck& isCancelled)
+PDFFilePage::PDFFilePage(QPDFObjectHandle page, int index, PDFTextReader& text, StopCheck stop)
     : page_(std::move(page))
     , index_(index)
     , text_(text)
-    , isCancelled_(isCancelled)
+    , stop_(std::move(stop))
 {}
 
 PDFPageBox PDFFilePage::cropBox() const
@@ -107,7 +107,7 @@ int PDFFilePage::rotation() const
 
 std::optional<std::string> PDFFilePage::text() const
 {
-    if (isCancelled_ && isCancelled_()) {
+    if (stop_.stopRequested()) {
         return std::nullopt;
     }
     return text_.text(index_);
@@ -116,7 +116,7 @@ std::optional<std::string> PDFFilePage::text() const
 bool PDFFilePage::hasImage() const
 {
     try {
-        return PDFResourceWalk::hasImage(PDFResourceWalk::inheritedResources(page_), isCancelled_);
+        return PDFResourceWalk::hasImage(PDFResourceWalk::inheritedResources(page_), stop_);
     } catch (const std::exception&) {
         return false;
     }

@@ -11,7 +11,7 @@ namespace pallowmere {
 class PDFFilePage final : public PDFPage
 {
 public:
-    PDFFilePage(QPDFObjectHandle page, int index, PDFTextReader& text, const PDFStopCheck& isCancelled);
+    PDFFilePage(QPDFObjectHandle page, int index, PDFTextReader& text, StopCheck stop);
 
     PDFPageBox cropBox() const override;
     int rotation() const override;
@@ -22,7 +22,7 @@ private:
     QPDFObjectHandle page_;
     int index_;
     PDFTextReader& text_;
-    const PDFStopCheck& isCancelled_;
+    StopCheck stop_;
 };
 
 } // namespace pallowmere

@@ -6,12 +6,6 @@ namespace pallowmere::PDFResourceWalk {
 
 namespace {
 
-// Whether the stop check asks to stop; an empty check never does.
-bool stopped(const PDFStopCheck& isCancelled)
-{
-    return isCancelled && isCancelled();
-}
-
 bool isType3(QPDFObjectHandle font)
 {
     auto subtype = font.getKey("/Subtype");
@@ -67,7 +61,7 @@ struct FontWalk
 {
     int pageNumber;
     FormScanMemo& memo;
-    const PDFStopCheck& isCancelled;
+    const StopCheck& stop;
     std::vector<PDFFontUsage>& entries;
 
     // False when stopped.
@@ -91,7 +85,7 @@ struct FontWalk
             if (formResourceDictionary.isNull() || depth + 1 > maxFormDepth) {
                 continue;
             }
-            if (stopped(isCancelled)) {
+            if (stop.stopRequested()) {
                 return false;
             }
             if (memo.shouldScan(xObject, depth + 1) && !scanResources(formResourceDictionary, depth + 1)) {
@@ -104,9 +98,9 @@ struct FontWalk
 
 struct ImageWalk
 {
-    const PDFStopCheck& isCancelled;
+    const StopCheck& stop;
     FormScanMemo memo;
-    bool stop = false;
+    bool stopped = false;
 
     // Whether an image is reachable from the XObject dictionary of a form at this depth.
     bool scanXObjects(QPDFObjectHandle xObjects, int depth)
@@ -123,8 +117,8 @@ struct ImageWalk
             if (nested.isNull()) {
                 continue;
             }
-            if (stopped(isCancelled)) {
-                stop = true;
+            if (stop.stopRequested()) {
+                stopped = true;
                 return false;
             }
             if (!memo.shouldScan(xObject, depth + 1)) {
@@ -133,7 +127,7 @@ struct ImageWalk
             if (scanXObjects(nested, depth + 1)) {
                 return true;
             }
-            if (stop) {
+            if (stopped) {
                 return false;
             }
         }
@@ -190,13 +184,13 @@ QPDFObjectHandle formResources(QPDFObjectHandle object)
     return dictionary(object.getDict(), "/Resources");
 }
 
-bool hasImage(QPDFObjectHandle resources, const PDFStopCheck& isCancelled)
+bool hasImage(QPDFObjectHandle resources, const StopCheck& stop)
 {
     auto xObjects = dictionary(resources, "/XObject");
     if (xObjects.isNull()) {
         return false;
     }
-    ImageWalk walk{isCancelled, {}};
+    ImageWalk walk{stop, {}};
     return walk.scanXObjects(xObjects, 0);
 }
 
@@ -217,13 +211,13 @@ bool FormScanMemo::shouldScan(QPDFObjectHandle object, int depth)
     return true;
 }
 
-bool scanPageFonts(QPDFObjectHandle resources, int pageNumber, FormScanMemo& memo,
-                   const PDFStopCheck& isCancelled, std::vector<PDFFontUsage>& entries)
+bool scanPageFonts(QPDFObjectHandle resources, int pageNumber, FormScanMemo& memo, const StopCheck& stop,
+                   std::vector<PDFFontUsage>& entries)
 {
     if (!memo.shouldScan(resources, 0)) {
         return true;
     }
-    FontWalk walk{pageNumber, memo, isCancelled, entries};
+    FontWalk walk{pageNumber, memo, stop, entries};
     return walk.scanResources(resources, 0);
 }
 

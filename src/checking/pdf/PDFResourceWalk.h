@@ -12,7 +12,7 @@
 
 namespace pallowmere {
 
-/// The walks over page and form resources that the image and font probes share. They read qpdf
+/// The walks over page and form resources that the image check and the font scan share. They read qpdf
 /// objects only; indirect references are resolved, and entries of the wrong type count as absent.
 namespace PDFResourceWalk {
 
@@ -40,7 +40,7 @@ QPDFObjectHandle formResources(QPDFObjectHandle object);
 /// Whether an Image XObject is listed in the resources or in forms nested up to the depth bound.
 /// Forms already scanned at the same or a smaller depth are not scanned again, so forms sharing
 /// resources cost linear time. A stop answers false.
-bool hasImage(QPDFObjectHandle resources, const PDFStopCheck& isCancelled);
+bool hasImage(QPDFObjectHandle resources, const StopCheck& stop);
 
 /// Remembers which resource dictionaries and forms a walk already scanned and at what depth (for the
 /// font scan, across all pages). Rescanning them at the same or a greater depth could only meet what
@@ -57,8 +57,8 @@ private:
 
 /// Appends the fonts met in a page's resources (its /Font dictionary first, then its forms depth
 /// first) to entries, each credited to pageNumber. False when stopped part-way.
-bool scanPageFonts(QPDFObjectHandle resources, int pageNumber, FormScanMemo& memo,
-                   const PDFStopCheck& isCancelled, std::vector<PDFFontUsage>& entries);
+bool scanPageFonts(QPDFObjectHandle resources, int pageNumber, FormScanMemo& memo, const StopCheck& stop,
+                   std::vector<PDFFontUsage>& entries);
 
 } // namespace PDFResourceWalk
 

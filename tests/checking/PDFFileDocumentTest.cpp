@@ -1,8 +1,6 @@
-#include "checking/pdf/PDFProbe.h"
-
 #include "PdfFixtureBuilder.h"
 #include "PdfFixtureEncryption.h"
-#include "checking/pdf/PDFPageProbe.h"
+#include "checking/pdf/PDFDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +38,10 @@ struct OpenedFixture
     const std::unique_ptr<PDFDocument>& document() const { return opened.document; }
 };
 
-OpenedFixture openBytes(const std::string& bytes, PDFStopCheck stop = {})
+OpenedFixture openBytes(const std::string& bytes, StopCheck stop = {})
 {
     auto file = std::make_unique<PdfFixtureFile>(bytes);
-    auto opened = PDFProbe::open(file->path(), std::move(stop));
+    auto opened = openPDF(file->path(), std::move(stop));
     return {std::move(file), std::move(opened)};
 }
 
@@ -57,7 +55,7 @@ struct EncryptionCase
     std::optional<PDFPermissions> permissions;
 };
 
-TEST(PdfProbe, EncryptionStateAndPermissions)
+TEST(PDFFileDocumentTest, EncryptionStateAndPermissions)
 {
     PdfFixtureEncryption ownerOnlyLocked{"", "owner", false, false, 256};
     PdfFixtureEncryption ownerOnlyRc4{"", "owner", false, true, 40};
@@ -88,39 +86,39 @@ TEST(PdfProbe, EncryptionStateAndPermissions)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PdfFixtureFile file(c.bytes);
-        EXPECT_EQ(PDFProbe::encryptionState(file.path()), c.state);
-        EXPECT_EQ(PDFProbe::permissions(file.path()), c.permissions);
+        EXPECT_EQ(openPDF(file.path()).encryption, c.state);
+        EXPECT_EQ(openPDF(file.path()).permissions, c.permissions);
         const bool opens =
             c.state == PDFEncryptionState::notEncrypted || c.state == PDFEncryptionState::ownerPasswordOnly;
-        EXPECT_EQ(PDFProbe::openDocument(file.path()) != nullptr, opens);
-        auto opened = PDFProbe::open(file.path());
+        EXPECT_EQ(openPDF(file.path()).document != nullptr, opens);
+        auto opened = openPDF(file.path());
         EXPECT_EQ(opened.encryption, c.state);
         EXPECT_EQ(opened.permissions, c.permissions);
         EXPECT_EQ(opened.document != nullptr, opens);
     }
 }
 
-TEST(PdfProbe, MissingFileAndFolderAreUnreadable)
+TEST(PDFFileDocumentTest, MissingFileAndFolderAreUnreadable)
 {
-    EXPECT_EQ(PDFProbe::encryptionState("/nonexistent/pallowmere/file.pdf"), PDFEncryptionState::unreadable);
+    EXPECT_EQ(openPDF("/nonexistent/pallowmere/file.pdf").encryption, PDFEncryptionState::unreadable);
     PdfFixtureFile file(onePageText());
-    const auto opened = PDFProbe::open(file.path().parent_path());
+    const auto opened = openPDF(file.path().parent_path());
     EXPECT_EQ(opened.encryption, PDFEncryptionState::unreadable);
     EXPECT_FALSE(opened.permissions);
     EXPECT_FALSE(opened.document);
 }
 
-TEST(PdfProbe, OwnerPasswordOnlyFileGivesItsText)
+TEST(PDFFileDocumentTest, OwnerPasswordOnlyFileGivesItsText)
 {
     PdfFixtureEncryption ownerOnly{"", "owner", false, false, 256};
     auto opened = openBytes(encryptPdf(onePageText("Sealed text"), ownerOnly));
     ASSERT_TRUE(opened.document());
     auto page = opened.document()->page(0);
     ASSERT_TRUE(page);
-    EXPECT_EQ(PDFPageProbe::characterCount(*page), 10);
+    EXPECT_EQ(page->characterCount(), 10);
 }
 
-TEST(PdfProbe, TruncatedAndDamagedFilesNeverThrow)
+TEST(PDFFileDocumentTest, TruncatedAndDamagedFilesNeverThrow)
 {
     const std::string whole = onePageText("Some text on the page");
     for (std::size_t length : {std::size_t{0}, std::size_t{9}, std::size_t{20}, whole.size() / 3,
@@ -130,9 +128,9 @@ TEST(PdfProbe, TruncatedAndDamagedFilesNeverThrow)
         if (opened.document()) {
             for (int i = 0; i < std::min(opened.document()->pageCount(), 4); ++i) {
                 if (auto page = opened.document()->page(i)) {
-                    PDFPageProbe::metrics(*page, i + 1);
-                    PDFPageProbe::characterCount(*page);
-                    PDFPageProbe::hasImage(*page);
+                    page->metrics(i + 1);
+                    page->characterCount();
+                    page->hasImage();
                 }
                 opened.document()->annotationTypes(i);
             }
@@ -164,7 +162,7 @@ PdfFixtureBuilder pages(int count)
     return builder;
 }
 
-TEST(PdfProbe, PageCountAndReadablePages)
+TEST(PDFFileDocumentTest, PageCountAndReadablePages)
 {
     const std::vector<PageTreeCase> cases = {
         {"honest", pages(3), 3, {true, true, true}, {true, true, true}},
@@ -205,7 +203,7 @@ TEST(PdfProbe, PageCountAndReadablePages)
     }
 }
 
-TEST(PdfProbe, HugeCountIsReportedButNeverLoopedOver)
+TEST(PDFFileDocumentTest, HugeCountIsReportedButNeverLoopedOver)
 {
     auto opened = openBytes(pages(2).count("2000000000").build());
     ASSERT_TRUE(opened.document());
@@ -220,7 +218,7 @@ TEST(PdfProbe, HugeCountIsReportedButNeverLoopedOver)
     EXPECT_EQ(beyondInt.document()->pageCount(), 2147483647);
 }
 
-TEST(PdfProbe, SharedPageTreeNodesAreWalkedOnce)
+TEST(PDFFileDocumentTest, SharedPageTreeNodesAreWalkedOnce)
 {
     // Two kids pointing at the same intermediate node: pages are listed once, the tree is not trusted.
     PdfFixturePage page;
@@ -232,7 +230,7 @@ TEST(PdfProbe, SharedPageTreeNodesAreWalkedOnce)
     EXPECT_FALSE(opened.document()->annotationTypes(1));
 }
 
-TEST(PdfProbe, SharedKidsArrayIsWalkedOnce)
+TEST(PDFFileDocumentTest, SharedKidsArrayIsWalkedOnce)
 {
     // 300 nodes that share one /Kids array of 300 pages: walking it for each node would list 90,000
     // pages, and a slightly larger file would exhaust memory.
@@ -274,7 +272,7 @@ PdfFixturePage rotated(const char* rotate)
     return page;
 }
 
-TEST(PdfProbe, MetricsSwapForOddQuarterTurnsAndClipTheCropBox)
+TEST(PDFFileDocumentTest, MetricsSwapForOddQuarterTurnsAndClipTheCropBox)
 {
     PdfFixturePage cropped;
     cropped.cropBox = testing::PdfFixtureRect{36, 36, 576, 756};
@@ -323,22 +321,22 @@ TEST(PdfProbe, MetricsSwapForOddQuarterTurnsAndClipTheCropBox)
         ASSERT_TRUE(opened.document());
         auto page = opened.document()->page(0);
         ASSERT_TRUE(page);
-        EXPECT_EQ(PDFPageProbe::metrics(*page, 1), c.expected);
+        EXPECT_EQ(page->metrics(1), c.expected);
     }
 }
 
-TEST(PdfProbe, MetricsKeepTheCallersPageNumber)
+TEST(PDFFileDocumentTest, MetricsKeepTheCallersPageNumber)
 {
     auto opened = openBytes(pages(3).build());
     ASSERT_TRUE(opened.document());
     auto page = opened.document()->page(2);
     ASSERT_TRUE(page);
-    EXPECT_EQ(PDFPageProbe::metrics(*page, 3).pageNumber, 3);
+    EXPECT_EQ(page->metrics(3).pageNumber, 3);
 }
 
 // --- Character count ---
 
-TEST(PdfProbe, CharacterCountSkipsWhiteSpaceAndCountsScalars)
+TEST(PDFFileDocumentTest, CharacterCountSkipsWhiteSpaceAndCountsScalars)
 {
     const std::vector<std::pair<std::string, int>> cases = {
         {"", 0},
@@ -359,11 +357,11 @@ TEST(PdfProbe, CharacterCountSkipsWhiteSpaceAndCountsScalars)
     };
     for (const auto& [text, count] : cases) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(PDFPageProbe::characterCount(text), count);
+        EXPECT_EQ(PDFPage::characterCount(text), count);
     }
 }
 
-TEST(PdfProbe, CharacterCountOfPages)
+TEST(PDFFileDocumentTest, CharacterCountOfPages)
 {
     PdfFixturePage spaced;
     spaced.text = {"ab cd", "   ", "e"};
@@ -387,116 +385,27 @@ TEST(PdfProbe, CharacterCountOfPages)
         ASSERT_TRUE(opened.document());
         auto page = opened.document()->page(0);
         ASSERT_TRUE(page);
-        EXPECT_EQ(PDFPageProbe::characterCount(*page), cases[i].second);
+        EXPECT_EQ(page->characterCount(), cases[i].second);
     }
 }
 
-// --- Images ---
+// --- Stopping a page's reads ---
 
-TEST(PdfProbe, ImagesReachableFromTheResources)
-{
-    PdfFixturePage drawn;
-    drawn.images = 1;
-    PdfFixturePage listedOnly;
-    listedOnly.images = 2;
-    listedOnly.drawImages = false;
-    PdfFixturePage inlineOnly;
-    inlineOnly.inlineImage = true;
-    PdfFixturePage level7;
-    level7.forms = {PdfFixtureFormChain{7, true, std::nullopt, false}};
-    PdfFixturePage level8;
-    level8.forms = {PdfFixtureFormChain{8, true, std::nullopt, false}};
-    PdfFixturePage selfListing;
-    selfListing.forms = {PdfFixtureFormChain{1, false, std::nullopt, true}};
-    PdfFixturePage deepAndShallow;
-    deepAndShallow.forms = {PdfFixtureFormChain{8, true, std::nullopt, false},
-                            PdfFixtureFormChain{2, true, std::nullopt, false}};
-    PdfFixturePage onAncestor15;
-    onAncestor15.images = 1;
-    onAncestor15.ancestors = 15;
-    onAncestor15.resourcesOnAncestor = 15;
-    PdfFixturePage onAncestor16 = onAncestor15;
-    onAncestor16.ancestors = 16;
-    onAncestor16.resourcesOnAncestor = 16;
-    PdfFixturePage formNotImage;
-    formNotImage.resourcesRaw = "<< /XObject << /X 1 0 R >> >>";
-    const std::vector<std::pair<PdfFixturePage, bool>> cases = {
-        {PdfFixturePage(), false}, {drawn, true},          {listedOnly, true},
-        {inlineOnly, false},       {level7, true},         {level8, false},
-        {selfListing, false},      {deepAndShallow, true}, {onAncestor15, true},
-        {onAncestor16, false},     {formNotImage, false},
-    };
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(i);
-        auto opened = openBytes(PdfFixtureBuilder().addPage(cases[i].first).build());
-        ASSERT_TRUE(opened.document());
-        auto page = opened.document()->page(0);
-        ASSERT_TRUE(page);
-        EXPECT_EQ(PDFPageProbe::hasImage(*page), cases[i].second);
-    }
-}
-
-TEST(PdfProbe, FormsSharingResourcesAreScannedOnce)
-{
-    PdfFixturePage page;
-    page.sharedResourceForms = 30;
-    // The stop check is polled per form entered: without remembering scanned forms the walk enters
-    // 30^7 of them and takes hours; here it gives up long before that.
-    constexpr int pollLimit = 30 * 30 * 8;
-    int polls = 0;
-    auto opened =
-        openBytes(PdfFixtureBuilder().addPage(page).build(), [&polls] { return ++polls >= pollLimit; });
-    ASSERT_TRUE(opened.document());
-    auto first = opened.document()->page(0);
-    ASSERT_TRUE(first);
-    polls = 0;
-    EXPECT_FALSE(PDFPageProbe::hasImage(*first));
-    EXPECT_LT(polls, pollLimit);
-}
-
-TEST(PdfProbe, StopCheckEndsTheImageWalkAndTheText)
+TEST(PDFFileDocumentTest, StopCheckEndsTheImageWalkAndTheText)
 {
     PdfFixturePage page;
     page.text = {"Text"};
     page.forms = {PdfFixtureFormChain{5, true, std::nullopt, false}};
     std::atomic<bool> stop = false;
-    auto opened = openBytes(PdfFixtureBuilder().addPage(page).build(), [&stop] { return stop.load(); });
+    auto opened =
+        openBytes(PdfFixtureBuilder().addPage(page).build(), StopCheck([&stop] { return stop.load(); }));
     ASSERT_TRUE(opened.document());
     auto first = opened.document()->page(0);
     ASSERT_TRUE(first);
-    EXPECT_TRUE(PDFPageProbe::hasImage(*first));
+    EXPECT_TRUE(first->hasImage());
     stop = true;
-    EXPECT_FALSE(PDFPageProbe::hasImage(*first));
-    EXPECT_EQ(PDFPageProbe::characterCount(*first), 0);
-}
-
-TEST(PdfProbe, ShallowerVisitOfAFormReachesDeeperImages)
-{
-    // A chain of 7 forms with an image in the last one, met first through a wrapper (image at level 8)
-    // and then directly (level 7).
-    PdfFixtureBuilder builder;
-    const int image = builder.addStream(
-        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "x");
-    int head = image;
-    for (int level = 7; level >= 1; --level) {
-        head =
-            builder.addStream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /N " +
-                                  PdfFixtureBuilder::ref(head) + " >> >>",
-                              "q Q");
-    }
-    const int wrapper =
-        builder.addStream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /N " +
-                              PdfFixtureBuilder::ref(head) + " >> >>",
-                          "q Q");
-    PdfFixturePage page;
-    page.resourcesRaw = "<< /XObject << /A " + PdfFixtureBuilder::ref(wrapper) + " /B " +
-                        PdfFixtureBuilder::ref(head) + " >> >>";
-    builder.addPage(page);
-    auto opened = openBytes(builder.build());
-    ASSERT_TRUE(opened.document());
-    auto first = opened.document()->page(0);
-    ASSERT_TRUE(first);
-    EXPECT_TRUE(PDFPageProbe::hasImage(*first));
+    EXPECT_FALSE(first->hasImage());
+    EXPECT_EQ(first->characterCount(), 0);
 }
 
 // --- Several files at once ---
@@ -515,14 +424,14 @@ struct Facts
 Facts gather(const std::filesystem::path& path)
 {
     Facts facts;
-    auto opened = PDFProbe::open(path);
+    auto opened = openPDF(path);
     facts.encryption = opened.encryption;
     if (opened.document) {
         for (int i = 0; i < opened.document->obtainablePageCount(); ++i) {
             if (auto page = opened.document->page(i)) {
-                facts.metrics.push_back(PDFPageProbe::metrics(*page, i + 1));
-                facts.characters.push_back(PDFPageProbe::characterCount(*page));
-                facts.images.push_back(PDFPageProbe::hasImage(*page));
+                facts.metrics.push_back(page->metrics(i + 1));
+                facts.characters.push_back(page->characterCount());
+                facts.images.push_back(page->hasImage());
             }
         }
         facts.fonts = opened.document->scanFonts({});
@@ -530,7 +439,7 @@ Facts gather(const std::filesystem::path& path)
     return facts;
 }
 
-TEST(PdfProbe, FilesReadOnSeveralThreadsGiveTheSameFacts)
+TEST(PDFFileDocumentTest, FilesReadOnSeveralThreadsGiveTheSameFacts)
 {
     PdfFixturePage rich;
     rich.text = {"Several threads"};
@@ -569,7 +478,7 @@ TEST(PdfProbe, FilesReadOnSeveralThreadsGiveTheSameFacts)
 
 // --- Annotations and document information ---
 
-TEST(PdfProbe, AnnotationTypesInFileOrder)
+TEST(PDFFileDocumentTest, AnnotationTypesInFileOrder)
 {
     PdfFixturePage page;
     page.annotations = {PdfFixtureAnnotation{"Link", "", ""}, PdfFixtureAnnotation{"Popup", "", ""},
@@ -586,7 +495,7 @@ TEST(PdfProbe, AnnotationTypesInFileOrder)
     EXPECT_EQ(opened.document()->annotationTypes(2), PDFAnnotationTypes());
 }
 
-TEST(PdfProbe, DocumentAttributes)
+TEST(PDFFileDocumentTest, DocumentAttributes)
 {
     EXPECT_EQ(openBytes(onePageText()).document()->attributes(), std::nullopt);
 

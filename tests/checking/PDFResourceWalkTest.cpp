@@ -1,7 +1,5 @@
-#include "checking/pdf/PDFFontProbe.h"
-
 #include "PdfFixtureBuilder.h"
-#include "checking/pdf/PDFProbe.h"
+#include "checking/pdf/PDFDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +33,12 @@ PdfFixturePage pageWith(std::vector<PdfFixtureFont> fonts)
     return page;
 }
 
-std::vector<PDFFontUsage> scan(const PdfFixtureBuilder& builder, const PDFStopCheck& stop = {})
+std::vector<PDFFontUsage> scan(const PdfFixtureBuilder& builder, const StopCheck& stop = {})
 {
     PdfFixtureFile file(builder.build());
-    auto document = PDFProbe::openDocument(file.path());
+    auto document = openPDF(file.path()).document;
     EXPECT_TRUE(document);
-    return document ? PDFFontProbe::scanFonts(*document, stop) : std::vector<PDFFontUsage>();
+    return document ? document->scanFonts(stop) : std::vector<PDFFontUsage>();
 }
 
 std::vector<PDFFontUsage> scanPage(const PdfFixturePage& page)
@@ -48,7 +46,18 @@ std::vector<PDFFontUsage> scanPage(const PdfFixturePage& page)
     return scan(PdfFixtureBuilder().addPage(page));
 }
 
-TEST(PdfFontProbe, KindsOfFonts)
+// Whether the first page of the built file reaches an image; the page is read while its file exists.
+bool firstPageHasImage(const PdfFixtureBuilder& builder, const StopCheck& stop = {})
+{
+    PdfFixtureFile file(builder.build());
+    auto document = openPDF(file.path(), stop).document;
+    EXPECT_TRUE(document);
+    auto page = document ? document->page(0) : nullptr;
+    EXPECT_TRUE(page);
+    return page && page->hasImage();
+}
+
+TEST(PDFResourceWalkTest, KindsOfFonts)
 {
     auto composite = font("Composite", Kind::type0);
     composite.descendants = {font("Plain", Kind::standard), font("CIDFont", Kind::embedded)};
@@ -93,7 +102,7 @@ TEST(PdfFontProbe, KindsOfFonts)
     }
 }
 
-TEST(PdfFontProbe, EntriesThatAreNotFontsAreIgnored)
+TEST(PDFResourceWalkTest, EntriesThatAreNotFontsAreIgnored)
 {
     auto page = pageWith({font("", Kind::notADictionary, "F1"), font("Real", Kind::standard, "F2")});
     EXPECT_EQ(scanPage(page), (std::vector<PDFFontUsage>{{"Real", false, false, 1}}));
@@ -103,7 +112,7 @@ TEST(PdfFontProbe, EntriesThatAreNotFontsAreIgnored)
     EXPECT_TRUE(scanPage(fontNotDictionary).empty());
 }
 
-TEST(PdfFontProbe, EachCombinationOnceWithItsFirstPage)
+TEST(PDFResourceWalkTest, EachCombinationOnceWithItsFirstPage)
 {
     PdfFixtureBuilder builder;
     builder.addPage(pageWith({font("Embedded", Kind::embedded), font("Times")}))
@@ -120,7 +129,7 @@ TEST(PdfFontProbe, EachCombinationOnceWithItsFirstPage)
     EXPECT_EQ(scan(builder), expected);
 }
 
-TEST(PdfFontProbe, PageFontsFirstThenFormsDepthFirst)
+TEST(PDFResourceWalkTest, PageFontsFirstThenFormsDepthFirst)
 {
     auto page = pageWith({font("Zeta", Kind::standard, "Z"), font("Alpha", Kind::standard, "A")});
     page.forms = {PdfFixtureFormChain{2, false, font("Deep"), false},
@@ -134,7 +143,7 @@ TEST(PdfFontProbe, PageFontsFirstThenFormsDepthFirst)
     EXPECT_EQ(scanPage(page), expected);
 }
 
-TEST(PdfFontProbe, FormsNestedToSevenLevels)
+TEST(PDFResourceWalkTest, FormsNestedToSevenLevels)
 {
     PdfFixturePage level7;
     level7.forms = {PdfFixtureFormChain{7, false, font("Seven", Kind::embedded), false}};
@@ -147,7 +156,7 @@ TEST(PdfFontProbe, FormsNestedToSevenLevels)
     EXPECT_EQ(scanPage(selfListing), (std::vector<PDFFontUsage>{{"Loop", false, false, 1}}));
 }
 
-TEST(PdfFontProbe, FontsOutsideThePageResourcesAreNotListed)
+TEST(PDFResourceWalkTest, FontsOutsideThePageResourcesAreNotListed)
 {
     PdfFixturePage annotated;
     annotated.annotations = {PdfFixtureAnnotation{"FreeText", "Appearance text", ""}};
@@ -157,7 +166,7 @@ TEST(PdfFontProbe, FontsOutsideThePageResourcesAreNotListed)
               (std::vector<PDFFontUsage>{{"Glyphs", true, false, 1}}));
 }
 
-TEST(PdfFontProbe, InheritedResourcesAtMostSixteenDictionariesUp)
+TEST(PDFResourceWalkTest, InheritedResourcesAtMostSixteenDictionariesUp)
 {
     auto onAncestor = [](int level) {
         auto page = pageWith({font("Inherited")});
@@ -170,7 +179,7 @@ TEST(PdfFontProbe, InheritedResourcesAtMostSixteenDictionariesUp)
     EXPECT_TRUE(scanPage(onAncestor(16)).empty());
 }
 
-TEST(PdfFontProbe, FormsSharingResourcesTakeLinearTime)
+TEST(PDFResourceWalkTest, FormsSharingResourcesTakeLinearTime)
 {
     PdfFixturePage page;
     page.sharedResourceForms = 30;
@@ -181,12 +190,12 @@ TEST(PdfFontProbe, FormsSharingResourcesTakeLinearTime)
     // ones enters 30^7 of them and takes hours; here it gives up long before that.
     constexpr int pollLimit = 30 * 30 * 8 * 3;
     int polls = 0;
-    EXPECT_EQ(scan(builder, [&polls] { return ++polls >= pollLimit; }),
+    EXPECT_EQ(scan(builder, StopCheck([&polls] { return ++polls >= pollLimit; })),
               (std::vector<PDFFontUsage>{{"SharedFont", true, true, 1}}));
     EXPECT_LT(polls, pollLimit);
 }
 
-TEST(PdfFontProbe, ShallowerVisitOfAFormReachesDeeperFonts)
+TEST(PDFResourceWalkTest, ShallowerVisitOfAFormReachesDeeperFonts)
 {
     // A chain of 7 forms with a font in the last one, met first through a wrapper (so the font would
     // be at level 8) and then directly (level 7): the second visit must still find it.
@@ -211,29 +220,29 @@ TEST(PdfFontProbe, ShallowerVisitOfAFormReachesDeeperFonts)
     EXPECT_EQ(scan(builder), (std::vector<PDFFontUsage>{{"Bottom", false, false, 1}}));
 }
 
-TEST(PdfFontProbe, CancellationPolls)
+TEST(PDFResourceWalkTest, CancellationPolls)
 {
     PdfFixtureBuilder tenPages;
     for (int i = 1; i <= 10; ++i) {
         tenPages.addPage(pageWith({font("Font" + std::to_string(i))}));
     }
     int polls = 0;
-    EXPECT_TRUE(scan(PdfFixtureBuilder(), [&polls] { return ++polls > 0; }).empty());
+    EXPECT_TRUE(scan(PdfFixtureBuilder(), StopCheck([&polls] { return ++polls > 0; })).empty());
     EXPECT_EQ(polls, 0); // a document without pages is not polled
 
-    EXPECT_TRUE(scan(tenPages, [] { return true; }).empty());
+    EXPECT_TRUE(scan(tenPages, StopCheck([] { return true; })).empty());
 
     polls = 0;
-    const auto untilPageThree = scan(tenPages, [&polls] { return ++polls > 3; });
+    const auto untilPageThree = scan(tenPages, StopCheck([&polls] { return ++polls > 3; }));
     ASSERT_EQ(untilPageThree.size(), 3u);
     EXPECT_EQ(untilPageThree.back(), (PDFFontUsage{"Font3", false, false, 3}));
 
     polls = 0;
-    EXPECT_EQ(scan(tenPages, [&polls] { return ++polls > 100; }).size(), 10u);
+    EXPECT_EQ(scan(tenPages, StopCheck([&polls] { return ++polls > 100; })).size(), 10u);
     EXPECT_EQ(polls, 10); // before page 1 and after every page but the last
 }
 
-TEST(PdfFontProbe, BrokenPageTreesContributeTheirObtainablePages)
+TEST(PDFResourceWalkTest, BrokenPageTreesContributeTheirObtainablePages)
 {
     PdfFixtureBuilder builder;
     builder.addPage(pageWith({font("One")}))
@@ -241,6 +250,83 @@ TEST(PdfFontProbe, BrokenPageTreesContributeTheirObtainablePages)
         .insertKid(1, "{missing}")
         .insertKid(2, "{root}");
     EXPECT_EQ(scan(builder), (std::vector<PDFFontUsage>{{"One", false, false, 1}, {"Two", false, false, 3}}));
+}
+
+TEST(PDFResourceWalkTest, ImagesReachableFromTheResources)
+{
+    PdfFixturePage drawn;
+    drawn.images = 1;
+    PdfFixturePage listedOnly;
+    listedOnly.images = 2;
+    listedOnly.drawImages = false;
+    PdfFixturePage inlineOnly;
+    inlineOnly.inlineImage = true;
+    PdfFixturePage level7;
+    level7.forms = {PdfFixtureFormChain{7, true, std::nullopt, false}};
+    PdfFixturePage level8;
+    level8.forms = {PdfFixtureFormChain{8, true, std::nullopt, false}};
+    PdfFixturePage selfListing;
+    selfListing.forms = {PdfFixtureFormChain{1, false, std::nullopt, true}};
+    PdfFixturePage deepAndShallow;
+    deepAndShallow.forms = {PdfFixtureFormChain{8, true, std::nullopt, false},
+                            PdfFixtureFormChain{2, true, std::nullopt, false}};
+    PdfFixturePage onAncestor15;
+    onAncestor15.images = 1;
+    onAncestor15.ancestors = 15;
+    onAncestor15.resourcesOnAncestor = 15;
+    PdfFixturePage onAncestor16 = onAncestor15;
+    onAncestor16.ancestors = 16;
+    onAncestor16.resourcesOnAncestor = 16;
+    PdfFixturePage formNotImage;
+    formNotImage.resourcesRaw = "<< /XObject << /X 1 0 R >> >>";
+    const std::vector<std::pair<PdfFixturePage, bool>> cases = {
+        {PdfFixturePage(), false}, {drawn, true},          {listedOnly, true},
+        {inlineOnly, false},       {level7, true},         {level8, false},
+        {selfListing, false},      {deepAndShallow, true}, {onAncestor15, true},
+        {onAncestor16, false},     {formNotImage, false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(firstPageHasImage(PdfFixtureBuilder().addPage(cases[i].first)), cases[i].second);
+    }
+}
+
+TEST(PDFResourceWalkTest, FormsSharingResourcesAreScannedOnce)
+{
+    PdfFixturePage page;
+    page.sharedResourceForms = 30;
+    // The stop check is polled per form entered: without remembering scanned forms the walk enters
+    // 30^7 of them and takes hours; here it gives up long before that.
+    constexpr int pollLimit = 30 * 30 * 8;
+    int polls = 0;
+    EXPECT_FALSE(firstPageHasImage(PdfFixtureBuilder().addPage(page),
+                                   StopCheck([&polls] { return ++polls >= pollLimit; })));
+    EXPECT_LT(polls, pollLimit);
+}
+
+TEST(PDFResourceWalkTest, ShallowerVisitOfAFormReachesDeeperImages)
+{
+    // A chain of 7 forms with an image in the last one, met first through a wrapper (image at level 8)
+    // and then directly (level 7).
+    PdfFixtureBuilder builder;
+    const int image = builder.addStream(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "x");
+    int head = image;
+    for (int level = 7; level >= 1; --level) {
+        head =
+            builder.addStream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /N " +
+                                  PdfFixtureBuilder::ref(head) + " >> >>",
+                              "q Q");
+    }
+    const int wrapper =
+        builder.addStream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /N " +
+                              PdfFixtureBuilder::ref(head) + " >> >>",
+                          "q Q");
+    PdfFixturePage page;
+    page.resourcesRaw = "<< /XObject << /A " + PdfFixtureBuilder::ref(wrapper) + " /B " +
+                        PdfFixtureBuilder::ref(head) + " >> >>";
+    builder.addPage(page);
+    EXPECT_TRUE(firstPageHasImage(builder));
 }
 
 } // namespace
