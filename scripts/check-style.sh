@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/ci
 
-git ls-files -- src tests bench fuzz | grep -E '\.(h|cpp)$' | xargs clang-format --dry-run --Werror
+# Both checks run, so that one report shows everything to mend.
+status=0
+git ls-files -- src tests bench fuzz | grep -E '\.(h|cpp)$' | xargs clang-format --dry-run --Werror || status=1
 
 if [ ! -f "$build/compile_commands.json" ]; then
     echo "check-style.sh: build the ci preset first" >&2
@@ -35,7 +37,6 @@ pathPattern() { (IFS='|' && echo "^(${*//./\\.})\$"); }
 tidy() {
     run-clang-tidy -p "$build" -j "$(nproc)" -quiet "$@" | sed '/^clang-tidy /d'
 }
-status=0
 tidy "$(pathPattern "${asCXX20[@]}")" || status=1
 if [ ${#asCXX17[@]} -gt 0 ]; then
     tidy -extra-arg=-std=c++17 -extra-arg=-Wno-c++20-extensions "$(pathPattern "${asCXX17[@]}")" || status=1
