@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -19,7 +20,7 @@ public:
         : category_(std::move(category))
         , type_(type)
     {
-        Q_ASSERT(active_ == nullptr);
+        Q_ASSERT(active_.load() == nullptr);
         active_ = this;
         previous_ = qInstallMessageHandler(&LogCapture::handle);
     }
@@ -46,7 +47,7 @@ private:
     // Qt may log from any thread, hence the lock.
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
-        LogCapture& capture = *active_;
+        LogCapture& capture = *active_.load();
         if (type == capture.type_ && capture.category_ == context.category) {
             const std::lock_guard lock(capture.mutex_);
             capture.lines_.append(message);
@@ -55,7 +56,7 @@ private:
         }
     }
 
-    static inline LogCapture* active_ = nullptr;
+    static inline std::atomic<LogCapture*> active_ = nullptr;
     const QByteArray category_;
     const QtMsgType type_;
     QtMessageHandler previous_ = nullptr;
