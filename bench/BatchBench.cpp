@@ -5,7 +5,7 @@
 //     batch_bench                                   Google Benchmark over generated PDFs
 //     batch_bench --folder DIR [--spec ID|FILE] [--concurrency N] [--per-file]
 
-#include "PdfFixtureBuilder.h"
+#include "PDFFixtureBuilder.h"
 #include "checking/CheckEngine.h"
 #include "specs/SpecLoader.h"
 
@@ -78,13 +78,13 @@ public:
             throw std::runtime_error("cannot create a temporary folder");
         }
         folder_ = pattern;
-        testing::PdfFixturePage text;
+        testing::PDFFixturePage text;
         text.text = {"UNITED STATES DISTRICT COURT", "CENTRAL DISTRICT OF CALIFORNIA",
                      "Plaintiff's motion for summary judgment, memorandum of points and authorities."};
-        text.fonts = {testing::PdfFixtureFont{}};
-        testing::PdfFixturePage exhibit = text;
+        text.fonts = {testing::PDFFixtureFont{}};
+        testing::PDFFixturePage exhibit = text;
         exhibit.images = 1;
-        testing::PdfFixtureBuilder builder;
+        testing::PDFFixtureBuilder builder;
         for (int page = 0; page < pagesPerFile; ++page) {
             builder.addPage(page % 10 == 9 ? exhibit : text);
         }

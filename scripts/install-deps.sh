@@ -11,6 +11,8 @@ packages=(
     libicu-dev libssl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     ca-certificates
+    # The format and clang-tidy checks.
+    clang-format clang-tidy
     # Real-world PDFs that the PDF layer's tests compare with pdfinfo and pdffonts.
     gnuplot-doc libtasn1-doc shared-mime-info
 )

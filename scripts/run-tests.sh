@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
 # warnings as errors, and runs every test through CTest. The batch engine's tests also run in a
-# small ThreadSanitizer build of their own.
+# small ThreadSanitizer build of their own. Last come the format and clang-tidy checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake --preset ci
 cmake --build --preset ci --parallel "$(nproc)"
-
 # ThreadSanitizer cannot share a build with AddressSanitizer.
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan --parallel "$(nproc)"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/checking/checking_EngineTest
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/checking/checking_FileCheckTest
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 ctest --preset ci --parallel "$(nproc)"
+
+pids=()
+for test in checking_CheckEngineTest checking_FileCheckTest checking_TimedFileCheckTest; do
+    build/tsan/tests/checking/$test &
+    pids+=($!)
+done
+for pid in "${pids[@]}"; do
+    wait "$pid"
+done
+
+scripts/check-style.sh

@@ -1,8 +1,8 @@
 #include "checking/FileCheck.h"
 
 #include "EngineTestSupport.h"
-#include "PdfFixtureBuilder.h"
-#include "PdfFixtureEncryption.h"
+#include "PDFFixtureBuilder.h"
+#include "PDFFixtureEncryption.h"
 #include "checking/CheckEngine.h"
 #include "checking/WorkerThread.h"
 
@@ -19,9 +19,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using testing::PdfFixtureBuilder;
-using testing::PdfFixtureFile;
-using testing::PdfFixturePage;
+using testing::PDFFixtureBuilder;
+using testing::PDFFixtureFile;
+using testing::PDFFixturePage;
 
 RuleOutcome outcome(std::optional<Severity> severity, RuleStatus status)
 {
@@ -58,9 +58,9 @@ Spec filingSpec()
 
 std::string textPdf(int pages)
 {
-    PdfFixturePage page;
+    PDFFixturePage page;
     page.text = {"Motion to dismiss, page text."};
-    PdfFixtureBuilder builder;
+    PDFFixtureBuilder builder;
     builder.addPages(pages, page);
     return builder.build();
 }
@@ -141,7 +141,7 @@ TEST(TimeoutResultTest, EveryRuleGetsItsTimeoutOutcome)
         rule(PageGeometryParams{}, false, Severity::advisory),
         rule(PdfaParams{}, false, std::nullopt),
     };
-    PdfFixtureFile file(std::string(1234, 'x'), "slow.pdf");
+    PDFFixtureFile file(std::string(1234, 'x'), "slow.pdf");
     const FileCheckResult result = timeoutResult(file.path(), spec, 120s);
 
     EXPECT_EQ(result.path, file.path());
@@ -208,7 +208,7 @@ TEST(SkippedResultTest, HoldsOnlyThePathAndItsName)
 
 TEST(FileCheckTest, AReadableFileIsCheckedRuleByRuleInSpecOrder)
 {
-    PdfFixtureFile file(textPdf(2), "motion.pdf");
+    PDFFixtureFile file(textPdf(2), "motion.pdf");
     const Spec spec = filingSpec();
     const FileCheckResult result = check(file.path(), spec);
     EXPECT_EQ(result.fileName, "motion.pdf");
@@ -226,9 +226,9 @@ TEST(FileCheckTest, AReadableFileIsCheckedRuleByRuleInSpecOrder)
 
 TEST(FileCheckTest, AFileThatNeedsAPasswordDoesNotMatchWhateverItsOutcomes)
 {
-    testing::PdfFixtureEncryption encryption;
+    testing::PDFFixtureEncryption encryption;
     encryption.userPassword = "secret";
-    PdfFixtureFile file(testing::encryptPdf(textPdf(1), encryption), "sealed.pdf");
+    PDFFixtureFile file(testing::encryptPdf(textPdf(1), encryption), "sealed.pdf");
     for (const Spec& spec : {filingSpec(), testing::engineTestSpec()}) {
         const FileCheckResult result = check(file.path(), spec);
         EXPECT_EQ(result.conclusion, FileConclusion::doesNotMatchThisSpec);
@@ -241,8 +241,8 @@ TEST(FileCheckTest, AFileThatNeedsAPasswordDoesNotMatchWhateverItsOutcomes)
 
 TEST(FileCheckTest, AFileEncryptedOnlyForItsOwnerIsCheckedLikeAnyOther)
 {
-    testing::PdfFixtureEncryption encryption;
-    PdfFixtureFile file(testing::encryptPdf(textPdf(1), encryption), "owner.pdf");
+    testing::PDFFixtureEncryption encryption;
+    PDFFixtureFile file(testing::encryptPdf(textPdf(1), encryption), "owner.pdf");
     Spec spec = filingSpec();
     spec.rules.erase(spec.rules.begin() + 2); // without the encryption rule
     const FileCheckResult result = check(file.path(), spec);
@@ -252,7 +252,7 @@ TEST(FileCheckTest, AFileEncryptedOnlyForItsOwnerIsCheckedLikeAnyOther)
 
 TEST(FileCheckTest, AFileThatIsNoPdfCouldNotBeDetermined)
 {
-    PdfFixtureFile garbage("this is not a PDF at all", "garbage.pdf");
+    PDFFixtureFile garbage("this is not a PDF at all", "garbage.pdf");
     const FileCheckResult damaged = check(garbage.path(), filingSpec());
     EXPECT_EQ(damaged.conclusion, FileConclusion::couldNotBeDetermined);
     EXPECT_EQ(damaged.pageCount, std::nullopt);
@@ -267,11 +267,11 @@ TEST(FileCheckTest, AFileThatIsNoPdfCouldNotBeDetermined)
 
 TEST(FileCheckTest, PagesThatCannotBeReadLeaveAPageReadFailure)
 {
-    PdfFixturePage page;
+    PDFFixturePage page;
     page.text = {"Exhibit"};
-    PdfFixtureBuilder claimsThree;
+    PDFFixtureBuilder claimsThree;
     claimsThree.addPages(2, page).count("3");
-    PdfFixtureFile file(claimsThree.build(), "short.pdf");
+    PDFFixtureFile file(claimsThree.build(), "short.pdf");
 
     const FileCheckResult result = check(file.path(), filingSpec());
     EXPECT_EQ(result.pageReadFailure, (PageReadFailure{3, 2}));
@@ -283,16 +283,16 @@ TEST(FileCheckTest, PagesThatCannotBeReadLeaveAPageReadFailure)
     EXPECT_EQ(check(file.path(), atMostOnePage).conclusion, FileConclusion::doesNotMatchThisSpec);
 
     // Would not end for a long time if the pages were looped over up to the claimed count.
-    PdfFixtureBuilder inflated;
+    PDFFixtureBuilder inflated;
     inflated.addPages(2, page).count("2000000000");
-    PdfFixtureFile huge(inflated.build(), "inflated.pdf");
+    PDFFixtureFile huge(inflated.build(), "inflated.pdf");
     const FileCheckResult claimed = check(huge.path(), testing::engineTestSpec());
     ASSERT_TRUE(claimed.pageReadFailure);
     EXPECT_EQ(claimed.pageReadFailure->expectedPages, 2000000000);
     EXPECT_EQ(claimed.conclusion, FileConclusion::couldNotBeDetermined);
 
-    PdfFixtureBuilder empty;
-    PdfFixtureFile none(empty.build(), "empty.pdf");
+    PDFFixtureBuilder empty;
+    PDFFixtureFile none(empty.build(), "empty.pdf");
     const FileCheckResult zero = check(none.path(), testing::engineTestSpec());
     EXPECT_EQ(zero.pageReadFailure, (PageReadFailure{0, 0}));
     EXPECT_EQ(zero.pageCount, 0);
@@ -301,7 +301,7 @@ TEST(FileCheckTest, PagesThatCannotBeReadLeaveAPageReadFailure)
 
 TEST(FileCheckTest, ALargeFileThatOutlastsItsTimeoutGetsTheTimeoutResult)
 {
-    PdfFixtureFile file(textPdf(3000), "record.pdf");
+    PDFFixtureFile file(textPdf(3000), "record.pdf");
     const Spec spec = filingSpec();
     CheckEngine engine(spec, {.concurrency = 1, .fileTimeout = 0s});
     auto stream = engine.run({file.path()});
@@ -316,11 +316,11 @@ TEST(FileCheckTest, ALargeFileThatOutlastsItsTimeoutGetsTheTimeoutResult)
 
 TEST(FileCheckTest, TheEngineChecksRealFilesEndToEnd)
 {
-    PdfFixtureFile good(textPdf(1), "good.pdf");
-    PdfFixtureFile garbage("%PDF-1.7 broken", "broken.pdf");
-    testing::PdfFixtureEncryption encryption;
+    PDFFixtureFile good(textPdf(1), "good.pdf");
+    PDFFixtureFile garbage("%PDF-1.7 broken", "broken.pdf");
+    testing::PDFFixtureEncryption encryption;
     encryption.userPassword = "secret";
-    PdfFixtureFile sealed(testing::encryptPdf(textPdf(1), encryption), "sealed.pdf");
+    PDFFixtureFile sealed(testing::encryptPdf(textPdf(1), encryption), "sealed.pdf");
 
     CheckEngine engine(filingSpec(), {.concurrency = 2});
     auto stream = engine.run({good.path(), garbage.path(), sealed.path()});

@@ -1,5 +1,5 @@
-#include "PdfFixtureBuilder.h"
-#include "PdfFixtureEncryption.h"
+#include "PDFFixtureBuilder.h"
+#include "PDFFixtureEncryption.h"
 #include "checking/pdf/PDFDocument.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +13,25 @@ namespace pallowmere {
 namespace {
 
 using testing::encryptPdf;
-using testing::PdfFixtureAnnotation;
-using testing::PdfFixtureBuilder;
-using testing::PdfFixtureEncryption;
-using testing::PdfFixtureFile;
-using testing::PdfFixtureFont;
-using testing::PdfFixtureFormChain;
-using testing::PdfFixturePage;
+using testing::PDFFixtureAnnotation;
+using testing::PDFFixtureBuilder;
+using testing::PDFFixtureEncryption;
+using testing::PDFFixtureFile;
+using testing::PDFFixtureFont;
+using testing::PDFFixtureFormChain;
+using testing::PDFFixturePage;
 
 std::string onePageText(const std::string& line = "Hello")
 {
-    PdfFixturePage page;
+    PDFFixturePage page;
     page.text = {line};
-    return PdfFixtureBuilder().addPage(page).build();
+    return PDFFixtureBuilder().addPage(page).build();
 }
 
 // Poppler reads the file when the first page is asked for, so the file outlives the document.
 struct OpenedFixture
 {
-    std::unique_ptr<PdfFixtureFile> file;
+    std::unique_ptr<PDFFixtureFile> file;
     PDFOpenedFile opened;
 
     PDFEncryptionState encryption() const { return opened.encryption; }
@@ -40,7 +40,7 @@ struct OpenedFixture
 
 OpenedFixture openBytes(const std::string& bytes, StopCheck stop = {})
 {
-    auto file = std::make_unique<PdfFixtureFile>(bytes);
+    auto file = std::make_unique<PDFFixtureFile>(bytes);
     auto opened = openPDF(file->path(), std::move(stop));
     return {std::move(file), std::move(opened)};
 }
@@ -57,10 +57,10 @@ struct EncryptionCase
 
 TEST(PDFFileDocumentTest, EncryptionStateAndPermissions)
 {
-    PdfFixtureEncryption ownerOnlyLocked{"", "owner", false, false, 256};
-    PdfFixtureEncryption ownerOnlyRc4{"", "owner", false, true, 40};
-    PdfFixtureEncryption ownerOnlyAes128{"", "owner", true, false, 128};
-    PdfFixtureEncryption userPassword{"user", "owner", true, true, 256};
+    PDFFixtureEncryption ownerOnlyLocked{"", "owner", false, false, 256};
+    PDFFixtureEncryption ownerOnlyRc4{"", "owner", false, true, 40};
+    PDFFixtureEncryption ownerOnlyAes128{"", "owner", true, false, 128};
+    PDFFixtureEncryption userPassword{"user", "owner", true, true, 256};
     const std::string plain = onePageText();
     const std::vector<EncryptionCase> cases = {
         {"plain", plain, PDFEncryptionState::notEncrypted, PDFPermissions{true, true}},
@@ -76,8 +76,8 @@ TEST(PDFFileDocumentTest, EncryptionStateAndPermissions)
          std::nullopt},
         {"empty file", "", PDFEncryptionState::unreadable, std::nullopt},
         {"public-key security handler",
-         PdfFixtureBuilder()
-             .addPage(PdfFixturePage())
+         PDFFixtureBuilder()
+             .addPage(PDFFixturePage())
              .trailerExtra(
                  "/Encrypt << /Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s5 /V 4 /R 4 /Length 128 >>")
              .build(),
@@ -85,7 +85,7 @@ TEST(PDFFileDocumentTest, EncryptionStateAndPermissions)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PdfFixtureFile file(c.bytes);
+        PDFFixtureFile file(c.bytes);
         EXPECT_EQ(openPDF(file.path()).encryption, c.state);
         EXPECT_EQ(openPDF(file.path()).permissions, c.permissions);
         const bool opens =
@@ -101,7 +101,7 @@ TEST(PDFFileDocumentTest, EncryptionStateAndPermissions)
 TEST(PDFFileDocumentTest, MissingFileAndFolderAreUnreadable)
 {
     EXPECT_EQ(openPDF("/nonexistent/pallowmere/file.pdf").encryption, PDFEncryptionState::unreadable);
-    PdfFixtureFile file(onePageText());
+    PDFFixtureFile file(onePageText());
     const auto opened = openPDF(file.path().parent_path());
     EXPECT_EQ(opened.encryption, PDFEncryptionState::unreadable);
     EXPECT_FALSE(opened.permissions);
@@ -110,7 +110,7 @@ TEST(PDFFileDocumentTest, MissingFileAndFolderAreUnreadable)
 
 TEST(PDFFileDocumentTest, OwnerPasswordOnlyFileGivesItsText)
 {
-    PdfFixtureEncryption ownerOnly{"", "owner", false, false, 256};
+    PDFFixtureEncryption ownerOnly{"", "owner", false, false, 256};
     auto opened = openBytes(encryptPdf(onePageText("Sealed text"), ownerOnly));
     ASSERT_TRUE(opened.document());
     auto page = opened.document()->page(0);
@@ -147,16 +147,16 @@ TEST(PDFFileDocumentTest, TruncatedAndDamagedFilesNeverThrow)
 struct PageTreeCase
 {
     const char* name;
-    PdfFixtureBuilder builder;
+    PDFFixtureBuilder builder;
     int pageCount;
     std::vector<bool> readable;   // page(i) for each walked position
     std::vector<bool> obtainable; // annotationTypes(i) present
 };
 
-PdfFixtureBuilder pages(int count)
+PDFFixtureBuilder pages(int count)
 {
-    PdfFixtureBuilder builder;
-    PdfFixturePage page;
+    PDFFixtureBuilder builder;
+    PDFFixturePage page;
     page.text = {"Page"};
     builder.addPages(count, page);
     return builder;
@@ -179,7 +179,7 @@ TEST(PDFFileDocumentTest, PageCountAndReadablePages)
          {false, false, false},
          {true, false, true}},
         {"loop back to the root", pages(2).insertKid(1, "{root}"), 2, {false, false}, {true, true}},
-        {"no pages", PdfFixtureBuilder(), 0, {}, {}},
+        {"no pages", PDFFixtureBuilder(), 0, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,9 +221,9 @@ TEST(PDFFileDocumentTest, HugeCountIsReportedButNeverLoopedOver)
 TEST(PDFFileDocumentTest, SharedPageTreeNodesAreWalkedOnce)
 {
     // Two kids pointing at the same intermediate node: pages are listed once, the tree is not trusted.
-    PdfFixturePage page;
+    PDFFixturePage page;
     page.ancestors = 1;
-    auto opened = openBytes(PdfFixtureBuilder().addPage(page).insertKid(1, "{page:0}").count("2").build());
+    auto opened = openBytes(PDFFixtureBuilder().addPage(page).insertKid(1, "{page:0}").count("2").build());
     ASSERT_TRUE(opened.document());
     EXPECT_EQ(opened.document()->pageCount(), 2);
     EXPECT_TRUE(opened.document()->annotationTypes(0));
@@ -235,7 +235,7 @@ TEST(PDFFileDocumentTest, SharedKidsArrayIsWalkedOnce)
     // 300 nodes that share one /Kids array of 300 pages: walking it for each node would list 90,000
     // pages, and a slightly larger file would exhaust memory.
     constexpr int shared = 300;
-    PdfFixtureBuilder builder;
+    PDFFixtureBuilder builder;
     std::string leaves;
     for (int i = 0; i < shared; ++i) {
         leaves += "<< /Type /Page /MediaBox [0 0 612 792] >> ";
@@ -243,8 +243,8 @@ TEST(PDFFileDocumentTest, SharedKidsArrayIsWalkedOnce)
     const int kids = builder.addObject("[" + leaves + "]");
     std::string nodes;
     for (int i = 0; i < shared; ++i) {
-        nodes += PdfFixtureBuilder::ref(builder.addObject("<< /Type /Pages /Kids " +
-                                                          PdfFixtureBuilder::ref(kids) + " /Count 300 >>")) +
+        nodes += PDFFixtureBuilder::ref(builder.addObject("<< /Type /Pages /Kids " +
+                                                          PDFFixtureBuilder::ref(kids) + " /Count 300 >>")) +
                  " ";
     }
     auto opened = openBytes(builder.insertKid(0, nodes).count("300").build());
@@ -261,41 +261,41 @@ TEST(PDFFileDocumentTest, SharedKidsArrayIsWalkedOnce)
 struct MetricsCase
 {
     const char* name;
-    PdfFixturePage page;
+    PDFFixturePage page;
     PDFPageMetrics expected;
 };
 
-PdfFixturePage rotated(const char* rotate)
+PDFFixturePage rotated(const char* rotate)
 {
-    PdfFixturePage page;
+    PDFFixturePage page;
     page.rotate = rotate;
     return page;
 }
 
 TEST(PDFFileDocumentTest, MetricsSwapForOddQuarterTurnsAndClipTheCropBox)
 {
-    PdfFixturePage cropped;
-    cropped.cropBox = testing::PdfFixtureRect{36, 36, 576, 756};
-    PdfFixturePage overhanging;
-    overhanging.cropBox = testing::PdfFixtureRect{-10, -10, 700, 900};
-    PdfFixturePage outside;
-    outside.cropBox = testing::PdfFixtureRect{1000, 1000, 1200, 1200};
-    PdfFixturePage reversed;
+    PDFFixturePage cropped;
+    cropped.cropBox = testing::PDFFixtureRect{36, 36, 576, 756};
+    PDFFixturePage overhanging;
+    overhanging.cropBox = testing::PDFFixtureRect{-10, -10, 700, 900};
+    PDFFixturePage outside;
+    outside.cropBox = testing::PDFFixtureRect{1000, 1000, 1200, 1200};
+    PDFFixturePage reversed;
     reversed.mediaBox = {595, 842, 0, 0};
-    PdfFixturePage badMedia;
+    PDFFixturePage badMedia;
     badMedia.mediaBoxRaw = "/Letter";
-    PdfFixturePage badCrop;
+    PDFFixturePage badCrop;
     badCrop.mediaBox = {0, 0, 595, 842};
     badCrop.extra = "/CropBox [0 0 100]";
-    PdfFixturePage inherited = rotated("270");
+    PDFFixturePage inherited = rotated("270");
     inherited.mediaBox = {0, 0, 420, 595};
     inherited.ancestors = 3;
     inherited.attributesOnAncestor = 3;
-    PdfFixturePage offset;
+    PDFFixturePage offset;
     offset.mediaBox = {100, 200, 712, 992};
 
     const std::vector<MetricsCase> cases = {
-        {"upright", PdfFixturePage(), {1, 612, 792, 0}},
+        {"upright", PDFFixturePage(), {1, 612, 792, 0}},
         {"90", rotated("90"), {1, 792, 612, 90}},
         {"180", rotated("180"), {1, 612, 792, 180}},
         {"270", rotated("270"), {1, 792, 612, 270}},
@@ -317,7 +317,7 @@ TEST(PDFFileDocumentTest, MetricsSwapForOddQuarterTurnsAndClipTheCropBox)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto opened = openBytes(PdfFixtureBuilder().addPage(c.page).build());
+        auto opened = openBytes(PDFFixtureBuilder().addPage(c.page).build());
         ASSERT_TRUE(opened.document());
         auto page = opened.document()->page(0);
         ASSERT_TRUE(page);
@@ -363,25 +363,25 @@ TEST(PDFFileDocumentTest, CharacterCountSkipsWhiteSpaceAndCountsScalars)
 
 TEST(PDFFileDocumentTest, CharacterCountOfPages)
 {
-    PdfFixturePage spaced;
+    PDFFixturePage spaced;
     spaced.text = {"ab cd", "   ", "e"};
-    PdfFixturePage invisible;
+    PDFFixturePage invisible;
     invisible.text = {"OCR"};
     invisible.invisibleText = true;
-    PdfFixturePage blank;
-    PdfFixturePage annotated;
-    annotated.annotations = {PdfFixtureAnnotation{"FreeText", "Stamp text", ""},
-                             PdfFixtureAnnotation{"Widget", "Filled value", ""}};
-    PdfFixturePage outside;
+    PDFFixturePage blank;
+    PDFFixturePage annotated;
+    annotated.annotations = {PDFFixtureAnnotation{"FreeText", "Stamp text", ""},
+                             PDFFixtureAnnotation{"Widget", "Filled value", ""}};
+    PDFFixturePage outside;
     outside.text = {"Shown"};
     outside.contentExtra = "BT /F0 12 Tf 900 900 Td (Hidden) Tj ET";
-    const std::vector<std::pair<PdfFixturePage, int>> cases = {
+    const std::vector<std::pair<PDFFixturePage, int>> cases = {
         {spaced, 5},  {invisible, 3}, {blank, 0}, {annotated, 0}, // annotation appearances are not page text
         {outside, 5}, // text outside the page box is not extracted
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
-        auto opened = openBytes(PdfFixtureBuilder().addPage(cases[i].first).build());
+        auto opened = openBytes(PDFFixtureBuilder().addPage(cases[i].first).build());
         ASSERT_TRUE(opened.document());
         auto page = opened.document()->page(0);
         ASSERT_TRUE(page);
@@ -393,12 +393,12 @@ TEST(PDFFileDocumentTest, CharacterCountOfPages)
 
 TEST(PDFFileDocumentTest, StopCheckEndsTheImageWalkAndTheText)
 {
-    PdfFixturePage page;
+    PDFFixturePage page;
     page.text = {"Text"};
-    page.forms = {PdfFixtureFormChain{5, true, std::nullopt, false}};
+    page.forms = {PDFFixtureFormChain{5, true, std::nullopt, false}};
     std::atomic<bool> stop = false;
     auto opened =
-        openBytes(PdfFixtureBuilder().addPage(page).build(), StopCheck([&stop] { return stop.load(); }));
+        openBytes(PDFFixtureBuilder().addPage(page).build(), StopCheck([&stop] { return stop.load(); }));
     ASSERT_TRUE(opened.document());
     auto first = opened.document()->page(0);
     ASSERT_TRUE(first);
@@ -441,15 +441,15 @@ Facts gather(const std::filesystem::path& path)
 
 TEST(PDFFileDocumentTest, FilesReadOnSeveralThreadsGiveTheSameFacts)
 {
-    PdfFixturePage rich;
+    PDFFixturePage rich;
     rich.text = {"Several threads"};
     rich.images = 1;
     rich.rotate = "90";
-    rich.forms = {PdfFixtureFormChain{3, false, PdfFixtureFont(), false}};
-    std::vector<std::unique_ptr<PdfFixtureFile>> files;
-    files.push_back(std::make_unique<PdfFixtureFile>(PdfFixtureBuilder().addPages(5, rich).build()));
-    files.push_back(std::make_unique<PdfFixtureFile>(encryptPdf(onePageText(), PdfFixtureEncryption())));
-    files.push_back(std::make_unique<PdfFixtureFile>(pages(4).insertKid(1, "{missing}").build()));
+    rich.forms = {PDFFixtureFormChain{3, false, PDFFixtureFont(), false}};
+    std::vector<std::unique_ptr<PDFFixtureFile>> files;
+    files.push_back(std::make_unique<PDFFixtureFile>(PDFFixtureBuilder().addPages(5, rich).build()));
+    files.push_back(std::make_unique<PDFFixtureFile>(encryptPdf(onePageText(), PDFFixtureEncryption())));
+    files.push_back(std::make_unique<PDFFixtureFile>(pages(4).insertKid(1, "{missing}").build()));
     std::vector<Facts> expected;
     for (const auto& file : files) {
         expected.push_back(gather(file->path()));
@@ -480,14 +480,14 @@ TEST(PDFFileDocumentTest, FilesReadOnSeveralThreadsGiveTheSameFacts)
 
 TEST(PDFFileDocumentTest, AnnotationTypesInFileOrder)
 {
-    PdfFixturePage page;
-    page.annotations = {PdfFixtureAnnotation{"Link", "", ""}, PdfFixtureAnnotation{"Popup", "", ""},
-                        PdfFixtureAnnotation{"Widget", "", ""}, PdfFixtureAnnotation{"", "", ""},
-                        PdfFixtureAnnotation{"Highlight", "", ""}};
-    PdfFixturePage withJunk;
+    PDFFixturePage page;
+    page.annotations = {PDFFixtureAnnotation{"Link", "", ""}, PDFFixtureAnnotation{"Popup", "", ""},
+                        PDFFixtureAnnotation{"Widget", "", ""}, PDFFixtureAnnotation{"", "", ""},
+                        PDFFixtureAnnotation{"Highlight", "", ""}};
+    PDFFixturePage withJunk;
     withJunk.extra = "/Annots [42 (text) null]";
     auto opened =
-        openBytes(PdfFixtureBuilder().addPage(page).addPage(PdfFixturePage()).addPage(withJunk).build());
+        openBytes(PDFFixtureBuilder().addPage(page).addPage(PDFFixturePage()).addPage(withJunk).build());
     ASSERT_TRUE(opened.document());
     const PDFAnnotationTypes expected = {"Link", "Popup", "Widget", std::nullopt, "Highlight"};
     EXPECT_EQ(opened.document()->annotationTypes(0), expected);
@@ -499,7 +499,7 @@ TEST(PDFFileDocumentTest, DocumentAttributes)
 {
     EXPECT_EQ(openBytes(onePageText()).document()->attributes(), std::nullopt);
 
-    PdfFixtureBuilder builder = pages(1);
+    PDFFixtureBuilder builder = pages(1);
     builder.info("Title", "Motion to Dismiss")
         .info("Author", "J\xC3\xBCrgen \xE6\x9D\x8E") // UTF-16 in the file
         .infoRaw("Subject", "42")

@@ -1,4 +1,4 @@
-#include "PdfFixtureBuilder.h"
+#include "PDFFixtureBuilder.h"
 #include "checking/pdf/PDFDocument.h"
 
 #include <gtest/gtest.h>
@@ -9,47 +9,47 @@
 namespace pallowmere {
 namespace {
 
-using testing::PdfFixtureAnnotation;
-using testing::PdfFixtureBuilder;
-using testing::PdfFixtureFile;
-using testing::PdfFixtureFont;
-using testing::PdfFixtureFormChain;
-using testing::PdfFixturePage;
-using Kind = PdfFixtureFont::Kind;
+using testing::PDFFixtureAnnotation;
+using testing::PDFFixtureBuilder;
+using testing::PDFFixtureFile;
+using testing::PDFFixtureFont;
+using testing::PDFFixtureFormChain;
+using testing::PDFFixturePage;
+using Kind = PDFFixtureFont::Kind;
 
-PdfFixtureFont font(std::string baseFont, Kind kind = Kind::standard, std::string key = "")
+PDFFixtureFont font(std::string baseFont, Kind kind = Kind::standard, std::string key = "")
 {
-    PdfFixtureFont f;
+    PDFFixtureFont f;
     f.baseFont = std::move(baseFont);
     f.kind = kind;
     f.key = std::move(key);
     return f;
 }
 
-PdfFixturePage pageWith(std::vector<PdfFixtureFont> fonts)
+PDFFixturePage pageWith(std::vector<PDFFixtureFont> fonts)
 {
-    PdfFixturePage page;
+    PDFFixturePage page;
     page.fonts = std::move(fonts);
     return page;
 }
 
-std::vector<PDFFontUsage> scan(const PdfFixtureBuilder& builder, const StopCheck& stop = {})
+std::vector<PDFFontUsage> scan(const PDFFixtureBuilder& builder, const StopCheck& stop = {})
 {
-    PdfFixtureFile file(builder.build());
+    PDFFixtureFile file(builder.build());
     auto document = openPDF(file.path()).document;
     EXPECT_TRUE(document);
     return document ? document->scanFonts(stop) : std::vector<PDFFontUsage>();
 }
 
-std::vector<PDFFontUsage> scanPage(const PdfFixturePage& page)
+std::vector<PDFFontUsage> scanPage(const PDFFixturePage& page)
 {
-    return scan(PdfFixtureBuilder().addPage(page));
+    return scan(PDFFixtureBuilder().addPage(page));
 }
 
 // Whether the first page of the built file reaches an image; the page is read while its file exists.
-bool firstPageHasImage(const PdfFixtureBuilder& builder, const StopCheck& stop = {})
+bool firstPageHasImage(const PDFFixtureBuilder& builder, const StopCheck& stop = {})
 {
-    PdfFixtureFile file(builder.build());
+    PDFFixtureFile file(builder.build());
     auto document = openPDF(file.path(), stop).document;
     EXPECT_TRUE(document);
     auto page = document ? document->page(0) : nullptr;
@@ -74,7 +74,7 @@ TEST(PDFResourceWalkTest, KindsOfFonts)
 
     struct Case
     {
-        PdfFixtureFont font;
+        PDFFixtureFont font;
         std::string baseFont;
         bool isEmbedded;
         bool hasFontDescriptor;
@@ -107,18 +107,18 @@ TEST(PDFResourceWalkTest, EntriesThatAreNotFontsAreIgnored)
     auto page = pageWith({font("", Kind::notADictionary, "F1"), font("Real", Kind::standard, "F2")});
     EXPECT_EQ(scanPage(page), (std::vector<PDFFontUsage>{{"Real", false, false, 1}}));
 
-    PdfFixturePage fontNotDictionary;
+    PDFFixturePage fontNotDictionary;
     fontNotDictionary.resourcesRaw = "<< /Font 12 >>";
     EXPECT_TRUE(scanPage(fontNotDictionary).empty());
 }
 
 TEST(PDFResourceWalkTest, EachCombinationOnceWithItsFirstPage)
 {
-    PdfFixtureBuilder builder;
+    PDFFixtureBuilder builder;
     builder.addPage(pageWith({font("Embedded", Kind::embedded), font("Times")}))
         .addPage(pageWith({font("Shared", Kind::embedded)}))
         .addPage(pageWith({font("Embedded", Kind::standard)}))
-        .addPage(PdfFixturePage())
+        .addPage(PDFFixturePage())
         .addPage(pageWith({font("Shared", Kind::embedded), font("Times")}));
     const std::vector<PDFFontUsage> expected = {
         {"Embedded", true, true, 1},
@@ -132,8 +132,8 @@ TEST(PDFResourceWalkTest, EachCombinationOnceWithItsFirstPage)
 TEST(PDFResourceWalkTest, PageFontsFirstThenFormsDepthFirst)
 {
     auto page = pageWith({font("Zeta", Kind::standard, "Z"), font("Alpha", Kind::standard, "A")});
-    page.forms = {PdfFixtureFormChain{2, false, font("Deep"), false},
-                  PdfFixtureFormChain{1, false, font("Near"), false}};
+    page.forms = {PDFFixtureFormChain{2, false, font("Deep"), false},
+                  PDFFixtureFormChain{1, false, font("Near"), false}};
     const std::vector<PDFFontUsage> expected = {
         {"Alpha", false, false, 1},
         {"Zeta", false, false, 1},
@@ -145,12 +145,12 @@ TEST(PDFResourceWalkTest, PageFontsFirstThenFormsDepthFirst)
 
 TEST(PDFResourceWalkTest, FormsNestedToSevenLevels)
 {
-    PdfFixturePage level7;
-    level7.forms = {PdfFixtureFormChain{7, false, font("Seven", Kind::embedded), false}};
-    PdfFixturePage level8;
-    level8.forms = {PdfFixtureFormChain{8, false, font("Eight", Kind::embedded), false}};
-    PdfFixturePage selfListing;
-    selfListing.forms = {PdfFixtureFormChain{1, false, font("Loop"), true}};
+    PDFFixturePage level7;
+    level7.forms = {PDFFixtureFormChain{7, false, font("Seven", Kind::embedded), false}};
+    PDFFixturePage level8;
+    level8.forms = {PDFFixtureFormChain{8, false, font("Eight", Kind::embedded), false}};
+    PDFFixturePage selfListing;
+    selfListing.forms = {PDFFixtureFormChain{1, false, font("Loop"), true}};
     EXPECT_EQ(scanPage(level7), (std::vector<PDFFontUsage>{{"Seven", true, true, 1}}));
     EXPECT_TRUE(scanPage(level8).empty());
     EXPECT_EQ(scanPage(selfListing), (std::vector<PDFFontUsage>{{"Loop", false, false, 1}}));
@@ -158,8 +158,8 @@ TEST(PDFResourceWalkTest, FormsNestedToSevenLevels)
 
 TEST(PDFResourceWalkTest, FontsOutsideThePageResourcesAreNotListed)
 {
-    PdfFixturePage annotated;
-    annotated.annotations = {PdfFixtureAnnotation{"FreeText", "Appearance text", ""}};
+    PDFFixturePage annotated;
+    annotated.annotations = {PDFFixtureAnnotation{"FreeText", "Appearance text", ""}};
     EXPECT_TRUE(scanPage(annotated).empty());
     // The Type 3 font's own resources hold a Courier that is not listed.
     EXPECT_EQ(scanPage(pageWith({font("Glyphs", Kind::type3)})),
@@ -181,10 +181,10 @@ TEST(PDFResourceWalkTest, InheritedResourcesAtMostSixteenDictionariesUp)
 
 TEST(PDFResourceWalkTest, FormsSharingResourcesTakeLinearTime)
 {
-    PdfFixturePage page;
+    PDFFixturePage page;
     page.sharedResourceForms = 30;
     page.sharedResourceFont = font("SharedFont", Kind::embedded);
-    PdfFixtureBuilder builder;
+    PDFFixtureBuilder builder;
     builder.addPages(3, page);
     // The stop check is polled per form entered: the walk the forms allow without remembering scanned
     // ones enters 30^7 of them and takes hours; here it gives up long before that.
@@ -199,35 +199,35 @@ TEST(PDFResourceWalkTest, ShallowerVisitOfAFormReachesDeeperFonts)
 {
     // A chain of 7 forms with a font in the last one, met first through a wrapper (so the font would
     // be at level 8) and then directly (level 7): the second visit must still find it.
-    PdfFixtureBuilder builder;
+    PDFFixtureBuilder builder;
     const int bottomFont = builder.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Bottom >>");
     int head = 0;
     for (int level = 7; level >= 1; --level) {
         const std::string resources = level == 7
-                                          ? "/Font << /F1 " + PdfFixtureBuilder::ref(bottomFont) + " >>"
-                                          : "/XObject << /N " + PdfFixtureBuilder::ref(head) + " >>";
+                                          ? "/Font << /F1 " + PDFFixtureBuilder::ref(bottomFont) + " >>"
+                                          : "/XObject << /N " + PDFFixtureBuilder::ref(head) + " >>";
         head = builder.addStream(
             "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << " + resources + " >>", "q Q");
     }
     const int wrapper =
         builder.addStream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /N " +
-                              PdfFixtureBuilder::ref(head) + " >> >>",
+                              PDFFixtureBuilder::ref(head) + " >> >>",
                           "q Q");
-    PdfFixturePage page;
-    page.resourcesRaw = "<< /XObject << /A " + PdfFixtureBuilder::ref(wrapper) + " /B " +
-                        PdfFixtureBuilder::ref(head) + " >> >>";
+    PDFFixturePage page;
+    page.resourcesRaw = "<< /XObject << /A " + PDFFixtureBuilder::ref(wrapper) + " /B " +
+                        PDFFixtureBuilder::ref(head) + " >> >>";
     builder.addPage(page);
     EXPECT_EQ(scan(builder), (std::vector<PDFFontUsage>{{"Bottom", false, false, 1}}));
 }
 
 TEST(PDFResourceWalkTest, CancellationPolls)
 {
-    PdfFixtureBuilder tenPages;
+    PDFFixtureBuilder tenPages;
     for (int i = 1; i <= 10; ++i) {
         tenPages.addPage(pageWith({font("Font" + std::to_string(i))}));
     }
     int polls = 0;
-    EXPECT_TRUE(scan(PdfFixtureBuilder(), StopCheck([&polls] { return ++polls > 0; })).empty());
+    EXPECT_TRUE(scan(PDFFixtureBuilder(), StopCheck([&polls] { return ++polls > 0; })).empty());
     EXPECT_EQ(polls, 0); // a document without pages is not polled
 
     EXPECT_TRUE(scan(tenPages, StopCheck([] { return true; })).empty());
@@ -244,7 +244,7 @@ TEST(PDFResourceWalkTest, CancellationPolls)
 
 TEST(PDFResourceWalkTest, BrokenPageTreesContributeTheirObtainablePages)
 {
-    PdfFixtureBuilder builder;
+    PDFFixtureBuilder builder;
     builder.addPage(pageWith({font("One")}))
         .addPage(pageWith({font("Two")}))
         .insertKid(1, "{missing}")
@@ -254,52 +254,52 @@ TEST(PDFResourceWalkTest, BrokenPageTreesContributeTheirObtainablePages)
 
 TEST(PDFResourceWalkTest, ImagesReachableFromTheResources)
 {
-    PdfFixturePage drawn;
+    PDFFixturePage drawn;
     drawn.images = 1;
-    PdfFixturePage listedOnly;
+    PDFFixturePage listedOnly;
     listedOnly.images = 2;
     listedOnly.drawImages = false;
-    PdfFixturePage inlineOnly;
+    PDFFixturePage inlineOnly;
     inlineOnly.inlineImage = true;
-    PdfFixturePage level7;
-    level7.forms = {PdfFixtureFormChain{7, true, std::nullopt, false}};
-    PdfFixturePage level8;
-    level8.forms = {PdfFixtureFormChain{8, true, std::nullopt, false}};
-    PdfFixturePage selfListing;
-    selfListing.forms = {PdfFixtureFormChain{1, false, std::nullopt, true}};
-    PdfFixturePage deepAndShallow;
-    deepAndShallow.forms = {PdfFixtureFormChain{8, true, std::nullopt, false},
-                            PdfFixtureFormChain{2, true, std::nullopt, false}};
-    PdfFixturePage onAncestor15;
+    PDFFixturePage level7;
+    level7.forms = {PDFFixtureFormChain{7, true, std::nullopt, false}};
+    PDFFixturePage level8;
+    level8.forms = {PDFFixtureFormChain{8, true, std::nullopt, false}};
+    PDFFixturePage selfListing;
+    selfListing.forms = {PDFFixtureFormChain{1, false, std::nullopt, true}};
+    PDFFixturePage deepAndShallow;
+    deepAndShallow.forms = {PDFFixtureFormChain{8, true, std::nullopt, false},
+                            PDFFixtureFormChain{2, true, std::nullopt, false}};
+    PDFFixturePage onAncestor15;
     onAncestor15.images = 1;
     onAncestor15.ancestors = 15;
     onAncestor15.resourcesOnAncestor = 15;
-    PdfFixturePage onAncestor16 = onAncestor15;
+    PDFFixturePage onAncestor16 = onAncestor15;
     onAncestor16.ancestors = 16;
     onAncestor16.resourcesOnAncestor = 16;
-    PdfFixturePage formNotImage;
+    PDFFixturePage formNotImage;
     formNotImage.resourcesRaw = "<< /XObject << /X 1 0 R >> >>";
-    const std::vector<std::pair<PdfFixturePage, bool>> cases = {
-        {PdfFixturePage(), false}, {drawn, true},          {listedOnly, true},
+    const std::vector<std::pair<PDFFixturePage, bool>> cases = {
+        {PDFFixturePage(), false}, {drawn, true},          {listedOnly, true},
         {inlineOnly, false},       {level7, true},         {level8, false},
         {selfListing, false},      {deepAndShallow, true}, {onAncestor15, true},
         {onAncestor16, false},     {formNotImage, false},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(firstPageHasImage(PdfFixtureBuilder().addPage(cases[i].first)), cases[i].second);
+        EXPECT_EQ(firstPageHasImage(PDFFixtureBuilder().addPage(cases[i].first)), cases[i].second);
     }
 }
 
 TEST(PDFResourceWalkTest, FormsSharingResourcesAreScannedOnce)
 {
-    PdfFixturePage page;
+    PDFFixturePage page;
     page.sharedResourceForms = 30;
     // The stop check is polled per form entered: without remembering scanned forms the walk enters
     // 30^7 of them and takes hours; here it gives up long before that.
     constexpr int pollLimit = 30 * 30 * 8;
     int polls = 0;
-    EXPECT_FALSE(firstPageHasImage(PdfFixtureBuilder().addPage(page),
+    EXPECT_FALSE(firstPageHasImage(PDFFixtureBuilder().addPage(page),
                                    StopCheck([&polls] { return ++polls >= pollLimit; })));
     EXPECT_LT(polls, pollLimit);
 }
@@ -308,23 +308,23 @@ TEST(PDFResourceWalkTest, ShallowerVisitOfAFormReachesDeeperImages)
 {
     // A chain of 7 forms with an image in the last one, met first through a wrapper (image at level 8)
     // and then directly (level 7).
-    PdfFixtureBuilder builder;
+    PDFFixtureBuilder builder;
     const int image = builder.addStream(
         "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "x");
     int head = image;
     for (int level = 7; level >= 1; --level) {
         head =
             builder.addStream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /N " +
-                                  PdfFixtureBuilder::ref(head) + " >> >>",
+                                  PDFFixtureBuilder::ref(head) + " >> >>",
                               "q Q");
     }
     const int wrapper =
         builder.addStream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /N " +
-                              PdfFixtureBuilder::ref(head) + " >> >>",
+                              PDFFixtureBuilder::ref(head) + " >> >>",
                           "q Q");
-    PdfFixturePage page;
-    page.resourcesRaw = "<< /XObject << /A " + PdfFixtureBuilder::ref(wrapper) + " /B " +
-                        PdfFixtureBuilder::ref(head) + " >> >>";
+    PDFFixturePage page;
+    page.resourcesRaw = "<< /XObject << /A " + PDFFixtureBuilder::ref(wrapper) + " /B " +
+                        PDFFixtureBuilder::ref(head) + " >> >>";
     builder.addPage(page);
     EXPECT_TRUE(firstPageHasImage(builder));
 }

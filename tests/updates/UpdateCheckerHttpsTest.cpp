@@ -1,4 +1,5 @@
 #include "LocalHttpsServer.h"
+#include "LogCapture.h"
 #include "TestCertificates.h"
 #include "updates/MemoryDefaultsStore.h"
 #include "updates/NetworkFeedTransport.h"
@@ -20,43 +21,23 @@ using namespace std::chrono_literals;
 
 const QString feedPath = QStringLiteral("/updates/pallowmere.json");
 
-QStringList& loggedLines()
-{
-    static QStringList lines;
-    return lines;
-}
-
-void captureLog(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtCriticalMsg && QByteArray(context.category) == "org.pallowmere.updates") {
-        loggedLines().append(message);
-    }
-}
-
 const QByteArray goodFeed = R"({"version":"2.1.0","build":12,"url":"https://pallowmere.org/",
     "downloadUrl":"https://pallowmere.org/download/2.1.0","notes_en":"Faster checks.\nMore."})";
 
-class UpdateCheckerHttpsTest : public testing::Test
+class UpdateCheckerHttpsTest : public ::testing::Test
 {
 protected:
     // Made once the application exists, and gone before it is.
     static void SetUpTestSuite()
     {
+        // Proxy settings of the environment must not reroute the local connections.
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
         certificates = std::make_unique<TestCertificates>(TestCertificates::generate());
     }
     static void TearDownTestSuite() { certificates.reset(); }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(QSslSocket::supportsSsl());
-        loggedLines().clear();
-        previousHandler_ = qInstallMessageHandler(captureLog);
-    }
-    void TearDown() override
-    {
-        waitForNetworkThreadsToEnd();
-        qInstallMessageHandler(previousHandler_);
-    }
+    void SetUp() override { ASSERT_TRUE(QSslSocket::supportsSsl()); }
+    void TearDown() override { waitForNetworkThreadsToEnd(); }
 
     // The network manager's worker thread may still be running its exit handlers after the manager is
     // gone; were the process to end meanwhile, LeakSanitizer would report its TLS state as leaked.
@@ -103,9 +84,7 @@ protected:
 
     static inline std::unique_ptr<TestCertificates> certificates;
     std::shared_ptr<MemoryDefaultsStore> store = std::make_shared<MemoryDefaultsStore>();
-
-private:
-    QtMessageHandler previousHandler_ = nullptr;
+    testing::LogCapture updateLog{"org.pallowmere.updates", QtCriticalMsg};
 };
 
 TEST_F(UpdateCheckerHttpsTest, GoodFeedOffersTheUpdate)
@@ -123,7 +102,7 @@ TEST_F(UpdateCheckerHttpsTest, GoodFeedOffersTheUpdate)
                                        QStringLiteral("Faster checks.")};
         EXPECT_EQ(checker->panel(), (UpdatePanel{UpdatePanel::Update{expected}})) << path.toStdString();
         EXPECT_EQ(makeChecker(server)->availableUpdate(), expected) << path.toStdString();
-        EXPECT_TRUE(loggedLines().isEmpty()) << loggedLines().join('\n').toStdString();
+        EXPECT_TRUE(updateLog.lines().isEmpty()) << updateLog.lines().join('\n').toStdString();
     }
 }
 
@@ -159,10 +138,11 @@ TEST_F(UpdateCheckerHttpsTest, RefusedAnswersFailTheCheck)
         {"/trickle", 700ms, QStringLiteral("no complete answer within 700 ms")},
     };
     for (const auto& c : cases) {
-        loggedLines().clear();
+        updateLog.clear();
         auto checker = makeChecker(server, QString::fromUtf8(c.path), c.timeout);
         runManualCheck(*checker);
-        EXPECT_EQ(loggedLines(), QStringList{QStringLiteral("Update check failed: ") + c.logged}) << c.path;
+        EXPECT_EQ(updateLog.lines(), QStringList{QStringLiteral("Update check failed: ") + c.logged})
+            << c.path;
         EXPECT_EQ(checker->panel(), (UpdatePanel{UpdatePanel::Failed{UpdateChecker::failedCheckMessage}}))
             << c.path;
         EXPECT_EQ(checker->lastCheckedVersion(), std::nullopt) << c.path;
@@ -179,9 +159,9 @@ TEST_F(UpdateCheckerHttpsTest, UntrustedCertificateFailsTheCheck)
     rogue.route(feedPath.toUtf8(), {200, goodFeed, {}, {}});
     auto checker = makeChecker(rogue);
     runManualCheck(*checker);
-    ASSERT_EQ(loggedLines().size(), 1);
-    EXPECT_TRUE(loggedLines()[0].startsWith(QStringLiteral("Update check failed: SSL")))
-        << loggedLines()[0].toStdString();
+    ASSERT_EQ(updateLog.lines().size(), 1);
+    EXPECT_TRUE(updateLog.lines()[0].startsWith(QStringLiteral("Update check failed: SSL")))
+        << updateLog.lines()[0].toStdString();
     EXPECT_EQ(checker->panel(), (UpdatePanel{UpdatePanel::Failed{UpdateChecker::failedCheckMessage}}));
     EXPECT_EQ(rogue.requestCount(), 0);
     EXPECT_FALSE(store->contains(UpdatePreferences::lastSuccessfulCheckKey));
@@ -195,7 +175,7 @@ TEST_F(UpdateCheckerHttpsTest, PlainHttpFeedAddressIsNeverRequested)
         FeedEndpoint{server.url(QStringLiteral("127.0.0.1"), feedPath, QStringLiteral("http")),
                      QStringLiteral("127.0.0.1")});
     runManualCheck(checker);
-    EXPECT_EQ(loggedLines(),
+    EXPECT_EQ(updateLog.lines(),
               QStringList{QStringLiteral("Update check failed: the feed address is not https")});
     EXPECT_EQ(server.requestCount(), 0);
 }
@@ -214,17 +194,8 @@ TEST_F(UpdateCheckerHttpsTest, CheckerCanGoAwayWhileARequestRuns)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     EXPECT_FALSE(done);
-    EXPECT_TRUE(loggedLines().isEmpty());
+    EXPECT_TRUE(updateLog.lines().isEmpty());
 }
 
 } // namespace
 } // namespace pallowmere
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    // Proxy settings of the environment must not reroute the local connections.
-    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,10 +1,10 @@
 #include "updates/UpdateChecker.h"
 
 #include "FakeFeedTransport.h"
+#include "LogCapture.h"
 #include "updates/MemoryDefaultsStore.h"
 #include "updates/VersionComponents.h"
 
-#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -16,19 +16,6 @@ const FeedEndpoint testEndpoint{QUrl(QStringLiteral("https://pallowmere.test/upd
                                 QStringLiteral("pallowmere.test")};
 const QUrl feedURL = testEndpoint.feedURL;
 const QString downloadText = QStringLiteral("https://downloads.example.net/pallowmere.deb");
-
-QStringList& loggedLines()
-{
-    static QStringList lines;
-    return lines;
-}
-
-void captureLog(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtCriticalMsg && QByteArray(context.category) == "org.pallowmere.updates") {
-        loggedLines().append(message);
-    }
-}
 
 QByteArray feedBody(const char* version, const QString& download = downloadText,
                     const char* product = "\"https://pallowmere.test/\"")
@@ -72,16 +59,9 @@ UpdatePanel failedPanel(const QString& message)
     return UpdatePanel{UpdatePanel::Failed{message}};
 }
 
-class UpdateCheckerTest : public testing::Test
+class UpdateCheckerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        loggedLines().clear();
-        previousHandler_ = qInstallMessageHandler(captureLog);
-    }
-    void TearDown() override { qInstallMessageHandler(previousHandler_); }
-
     std::unique_ptr<UpdateChecker> makeChecker(std::optional<QString> current = QStringLiteral("2.0.0"))
     {
         auto fake = std::make_unique<FakeFeedTransport>();
@@ -99,9 +79,7 @@ protected:
 
     std::shared_ptr<MemoryDefaultsStore> store = std::make_shared<MemoryDefaultsStore>();
     FakeFeedTransport* transport = nullptr;
-
-private:
-    QtMessageHandler previousHandler_ = nullptr;
+    testing::LogCapture updateLog{"org.pallowmere.updates", QtCriticalMsg};
 };
 
 TEST_F(UpdateCheckerTest, AutomaticCheckAtLaunchRemembersTheUpdateWithoutOpeningThePanel)
@@ -120,7 +98,7 @@ TEST_F(UpdateCheckerTest, AutomaticCheckAtLaunchRemembersTheUpdateWithoutOpening
     EXPECT_EQ(checker->panel(), std::nullopt);
     EXPECT_EQ(checker->visibleUpdate(), expectedUpdate("2.1.0"));
     EXPECT_EQ(checker->lastCheckedVersion(), QStringLiteral("2.1.0"));
-    EXPECT_TRUE(loggedLines().isEmpty());
+    EXPECT_TRUE(updateLog.lines().isEmpty());
 
     // The next launch knows it without a check.
     auto relaunched = makeChecker();
@@ -143,7 +121,7 @@ TEST_F(UpdateCheckerTest, AutomaticCheckRefreshesAShowingPanelButItsFailureDoesN
     checker->checkAutomatically();
     transport->complete(0, requestFailure(QStringLiteral("Host pallowmere.test not found")));
     EXPECT_EQ(checker->panel(), updatePanel(expectedUpdate("2.1.0")));
-    EXPECT_EQ(loggedLines(),
+    EXPECT_EQ(updateLog.lines(),
               QStringList{QStringLiteral("Update check failed: Host pallowmere.test not found")});
     EXPECT_FALSE(checker->isChecking());
 }
@@ -162,7 +140,7 @@ TEST_F(UpdateCheckerTest, ManualCheckSupersedesTheAutomaticOne)
     EXPECT_EQ(checker->lastCheckedVersion(), std::nullopt);
     EXPECT_EQ(checker->panel(), std::nullopt);
     EXPECT_TRUE(checker->isManualCheckRunning());
-    EXPECT_TRUE(loggedLines().isEmpty());
+    EXPECT_TRUE(updateLog.lines().isEmpty());
 
     transport->complete(0, answer(feedBody("2.0.0")));
     EXPECT_EQ(checker->panel(), upToDatePanel(QStringLiteral("2.0.0")));
@@ -171,7 +149,7 @@ TEST_F(UpdateCheckerTest, ManualCheckSupersedesTheAutomaticOne)
     checker->checkAutomatically();
     checker->checkNow();
     transport->complete(0, requestFailure(QStringLiteral("Operation canceled")));
-    EXPECT_EQ(loggedLines(), QStringList{QStringLiteral("Update check failed: Operation canceled")});
+    EXPECT_EQ(updateLog.lines(), QStringList{QStringLiteral("Update check failed: Operation canceled")});
     EXPECT_EQ(checker->panel(), upToDatePanel(QStringLiteral("2.0.0")));
     EXPECT_TRUE(checker->isChecking());
     EXPECT_TRUE(checker->isManualCheckRunning());
@@ -288,14 +266,15 @@ TEST_F(UpdateCheckerTest, EveryFailureOfAManualCheckIsLoggedAndKeepsTheEarlierRe
         auto checker = makeChecker();
         succeedManually(*checker, "2.0.5");
         const auto storedBefore = store->data(UpdatePreferences::lastSuccessfulCheckKey);
-        loggedLines().clear();
+        updateLog.clear();
 
         checker->checkNow();
         transport->complete(0, c.result);
-        ASSERT_EQ(loggedLines().size(), 1) << c.name;
-        EXPECT_TRUE(loggedLines()[0].startsWith(QStringLiteral("Update check failed: "))) << c.name;
+        ASSERT_EQ(updateLog.lines().size(), 1) << c.name;
+        EXPECT_TRUE(updateLog.lines()[0].startsWith(QStringLiteral("Update check failed: "))) << c.name;
         if (c.logged) {
-            EXPECT_EQ(loggedLines()[0], QStringLiteral("Update check failed: ") + QString::fromUtf8(c.logged))
+            EXPECT_EQ(updateLog.lines()[0],
+                      QStringLiteral("Update check failed: ") + QString::fromUtf8(c.logged))
                 << c.name;
         }
         EXPECT_EQ(checker->panel(), failedPanel(UpdateChecker::failedCheckMessage)) << c.name;
@@ -389,10 +368,3 @@ TEST(UpdateChecker, RunningVersionDefaultsToTheBuildsVersion)
 
 } // namespace
 } // namespace pallowmere
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -3,7 +3,6 @@
 #include "updates/MemoryDefaultsStore.h"
 #include "updates/SettingsDefaultsStore.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -183,10 +182,3 @@ TEST(SettingsDefaultsStore, KeepsValuesItCannotReadWhenItWrites)
 
 } // namespace
 } // namespace pallowmere
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

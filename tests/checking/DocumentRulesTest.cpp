@@ -18,7 +18,7 @@ using testing::pageFacts;
 
 // fileSize ------------------------------------------------------------------------------------------
 
-TEST(RuleDocumentTest, FileSizeBoundaries)
+TEST(DocumentRulesTest, FileSizeBoundaries)
 {
     struct Case
     {
@@ -56,7 +56,7 @@ TEST(RuleDocumentTest, FileSizeBoundaries)
 
 // encryption ----------------------------------------------------------------------------------------
 
-TEST(RuleDocumentTest, EncryptionByState)
+TEST(DocumentRulesTest, EncryptionByState)
 {
     struct Case
     {
@@ -110,7 +110,7 @@ RuleRunner::Context contextWithInfo(std::optional<PDFDocumentAttributes> info)
     return contextWith({pageFacts(1)}, document);
 }
 
-TEST(RuleDocumentTest, MetadataNamesAreTrimmedAndLowerCased)
+TEST(DocumentRulesTest, MetadataNamesAreTrimmedAndLowerCased)
 {
     PDFDocumentAttributes info;
     info.title = "Motion to Dismiss";
@@ -135,7 +135,7 @@ TEST(RuleDocumentTest, MetadataNamesAreTrimmedAndLowerCased)
                            "A required metadata field is empty."}));
 }
 
-TEST(RuleDocumentTest, MetadataWhiteSpaceIsTheUnicodeSet)
+TEST(DocumentRulesTest, MetadataWhiteSpaceIsTheUnicodeSet)
 {
     struct Case
     {
@@ -165,7 +165,7 @@ TEST(RuleDocumentTest, MetadataWhiteSpaceIsTheUnicodeSet)
               "title");
 }
 
-TEST(RuleDocumentTest, MetadataUnsupportedOrEmptyNameIsUndeterminedWithoutReadingTheDocument)
+TEST(DocumentRulesTest, MetadataUnsupportedOrEmptyNameIsUndeterminedWithoutReadingTheDocument)
 {
     struct Case
     {
@@ -200,7 +200,7 @@ TEST(RuleDocumentTest, MetadataUnsupportedOrEmptyNameIsUndeterminedWithoutReadin
     }
 }
 
-TEST(RuleDocumentTest, MetadataNoNamesIsNotApplicable)
+TEST(DocumentRulesTest, MetadataNoNamesIsNotApplicable)
 {
     EXPECT_EQ(RuleRunner::evaluate(makeRule(MetadataParams{}), contextWithInfo(std::nullopt)),
               (RuleOutcome{RuleID::metadata,
@@ -210,7 +210,7 @@ TEST(RuleDocumentTest, MetadataNoNamesIsNotApplicable)
                            "This spec neither requires nor forbids any metadata fields."}));
 }
 
-TEST(RuleDocumentTest, MetadataForbiddenValuesAreMaskedByCharacter)
+TEST(DocumentRulesTest, MetadataForbiddenValuesAreMaskedByCharacter)
 {
     struct Case
     {
@@ -244,7 +244,7 @@ TEST(RuleDocumentTest, MetadataForbiddenValuesAreMaskedByCharacter)
     }
 }
 
-TEST(RuleDocumentTest, MetadataEvidenceListsMissingThenForbiddenUncapped)
+TEST(DocumentRulesTest, MetadataEvidenceListsMissingThenForbiddenUncapped)
 {
     PDFDocumentAttributes info;
     info.author = "Internal";
@@ -273,7 +273,7 @@ TEST(RuleDocumentTest, MetadataEvidenceListsMissingThenForbiddenUncapped)
     ASSERT_EQ(bare.evidence.size(), 1U);
 }
 
-TEST(RuleDocumentTest, MetadataMaskedDetailNeverHoldsTheValue)
+TEST(DocumentRulesTest, MetadataMaskedDetailNeverHoldsTheValue)
 {
     PDFDocumentAttributes info;
     info.subject = "Settlement with ACME Corp";
@@ -286,7 +286,7 @@ TEST(RuleDocumentTest, MetadataMaskedDetailNeverHoldsTheValue)
 
 // fileName ------------------------------------------------------------------------------------------
 
-TEST(RuleDocumentTest, FileNameCases)
+TEST(DocumentRulesTest, FileNameCases)
 {
     struct Case
     {
@@ -341,7 +341,7 @@ TEST(RuleDocumentTest, FileNameCases)
     }
 }
 
-TEST(RuleDocumentTest, FileNamePassShowsTheComposedName)
+TEST(DocumentRulesTest, FileNamePassShowsTheComposedName)
 {
     RuleRunner::Context context = contextWith({pageFacts(1)});
     context.fileName = "Re\u0301sume\u0301 2024.pdf";
@@ -353,7 +353,7 @@ TEST(RuleDocumentTest, FileNamePassShowsTheComposedName)
                            std::nullopt}));
 }
 
-TEST(RuleDocumentTest, FileNameBytesThatAreNotUTF8AreJudgedAsReplacementCharacters)
+TEST(DocumentRulesTest, FileNameBytesThatAreNotUTF8AreJudgedAsReplacementCharacters)
 {
     RuleRunner::Context context = contextWith({pageFacts(1)});
     context.fileName = "a\xff\xfe.pdf";
@@ -367,7 +367,7 @@ TEST(RuleDocumentTest, FileNameBytesThatAreNotUTF8AreJudgedAsReplacementCharacte
     EXPECT_EQ(any.evidence[0].detail, "a\ufffd\ufffd.pdf");
 }
 
-TEST(RuleDocumentTest, ContainsNonASCIIScalar)
+TEST(DocumentRulesTest, ContainsNonASCIIScalar)
 {
     EXPECT_FALSE(RuleRunner::containsNonASCIIScalar("a"));
     EXPECT_FALSE(RuleRunner::containsNonASCIIScalar("\x7f"));
@@ -377,7 +377,7 @@ TEST(RuleDocumentTest, ContainsNonASCIIScalar)
 
 // pages ---------------------------------------------------------------------------------------------
 
-TEST(RuleDocumentTest, PagesJudgesTheReportedCount)
+TEST(DocumentRulesTest, PagesJudgesTheReportedCount)
 {
     struct Case
     {

@@ -7,17 +7,17 @@
 // annotations (Popup, Widget fields with an AcroForm, appearance streams), /Info entries, and broken
 // page trees (lying /Count, missing kids, loops, shared nodes). Raw objects and raw dictionary
 // entries cover the rest. Header-only and free of any library; encryption with a user password or
-// an owner password only lives in PdfFixtureEncryption.h, which needs qpdf.
+// an owner password only lives in PDFFixtureEncryption.h, which needs qpdf.
 //
-//     PdfFixtureBuilder builder;
-//     PdfFixturePage page;
+//     PDFFixtureBuilder builder;
+//     PDFFixturePage page;
 //     page.text = {"Hello"};                  // ASCII, drawn in Helvetica
 //     page.rotate = "90";
 //     builder.addPage(page).info("Title", "Motion");
-//     PdfFixtureFile file(builder.build());   // a temporary file, removed with the object
+//     PDFFixtureFile file(builder.build());   // a temporary file, removed with the object
 //     auto opened = openPDF(file.path());
 //
-// Keep the PdfFixtureFile alive while the document is used: page text is read from the file lazily.
+// Keep the PDFFixtureFile alive while the document is used: page text is read from the file lazily.
 // A truncated file is builder.build().substr(0, n); a file that is not a PDF is any other text.
 
 #include "TemporaryFolder.h"
@@ -37,7 +37,7 @@
 
 namespace pallowmere::testing {
 
-struct PdfFixtureRect
+struct PDFFixtureRect
 {
     double x0 = 0;
     double y0 = 0;
@@ -46,7 +46,7 @@ struct PdfFixtureRect
 };
 
 /// A font listed in a resource dictionary.
-struct PdfFixtureFont
+struct PDFFixtureFont
 {
     enum class Kind
     {
@@ -63,44 +63,44 @@ struct PdfFixtureFont
     Kind kind = Kind::standard;
     std::string fontFileKey = "/FontFile2";  ///< for embedded: /FontFile, /FontFile2 or /FontFile3
     bool fontFileIsStream = true;            ///< false writes a dictionary under fontFileKey
-    std::vector<PdfFixtureFont> descendants; ///< for type0, in order
+    std::vector<PDFFixtureFont> descendants; ///< for type0, in order
 };
 
 /// A chain of Form XObjects: the page lists level 1, level k lists level k + 1, and the innermost
 /// form (level `depth`) holds the image and the font.
-struct PdfFixtureFormChain
+struct PDFFixtureFormChain
 {
     int depth = 1;
     bool image = false;
-    std::optional<PdfFixtureFont> font;
+    std::optional<PDFFixtureFont> font;
     bool listsItself = false; ///< the innermost form also lists itself in its own /XObject
 };
 
-struct PdfFixtureAnnotation
+struct PDFFixtureAnnotation
 {
     std::string subtype = "Text"; ///< "" leaves /Subtype out; "Widget" also becomes an AcroForm field
     std::string appearanceText;   ///< non-empty: a normal appearance stream that shows this text
     std::string extra;            ///< raw dictionary entries
 };
 
-struct PdfFixturePage
+struct PDFFixturePage
 {
-    PdfFixtureRect mediaBox{0, 0, 612, 792};
-    std::optional<PdfFixtureRect> cropBox;
+    PDFFixtureRect mediaBox{0, 0, 612, 792};
+    std::optional<PDFFixtureRect> cropBox;
     std::optional<std::string> mediaBoxRaw; ///< replaces mediaBox with a raw token, e.g. "/Letter"
     std::optional<std::string> rotate;      ///< raw /Rotate token: "90", "-90", "450", "45.5"
     /// ASCII lines drawn with the page's first font (a standard Helvetica under F0 when the page lists
     /// none, which the font scan then also reports).
     std::vector<std::string> text;
     bool invisibleText = false; ///< render mode 3, as OCR layers use
-    std::vector<PdfFixtureFont> fonts;
+    std::vector<PDFFixtureFont> fonts;
     int images = 0;           ///< Image XObjects Im1, Im2, ... in the resources
     bool drawImages = true;   ///< false lists them without drawing them
     bool inlineImage = false; ///< an inline image (BI ... EI) in the content
-    std::vector<PdfFixtureFormChain> forms;
+    std::vector<PDFFixtureFormChain> forms;
     int sharedResourceForms = 0; ///< k forms whose one shared /Resources lists all k forms
-    std::optional<PdfFixtureFont> sharedResourceFont; ///< a font in that shared dictionary
-    std::vector<PdfFixtureAnnotation> annotations;
+    std::optional<PDFFixtureFont> sharedResourceFont; ///< a font in that shared dictionary
+    std::vector<PDFFixtureAnnotation> annotations;
     int ancestors = 0;                       ///< page-tree nodes between the root and this page
     int resourcesOnAncestor = 0;             ///< 0: the page holds its /Resources; k: the k-th ancestor does
     int attributesOnAncestor = 0;            ///< the same for /MediaBox, /CropBox and /Rotate
@@ -109,16 +109,16 @@ struct PdfFixturePage
     std::string extra;                       ///< raw page dictionary entries
 };
 
-class PdfFixtureBuilder
+class PDFFixtureBuilder
 {
 public:
-    PdfFixtureBuilder& addPage(PdfFixturePage page)
+    PDFFixtureBuilder& addPage(PDFFixturePage page)
     {
         pages_.push_back(std::move(page));
         return *this;
     }
 
-    PdfFixtureBuilder& addPages(int count, const PdfFixturePage& page)
+    PDFFixtureBuilder& addPages(int count, const PDFFixturePage& page)
     {
         for (int i = 0; i < count; ++i) {
             pages_.push_back(page);
@@ -127,21 +127,21 @@ public:
     }
 
     /// A document information entry written as a text string (UTF-16 when not ASCII).
-    PdfFixtureBuilder& info(const std::string& key, const std::string& utf8)
+    PDFFixtureBuilder& info(const std::string& key, const std::string& utf8)
     {
         info_[key] = textString(utf8);
         return *this;
     }
 
     /// A document information entry written as a raw token, e.g. "42" or "<FEFF0041>".
-    PdfFixtureBuilder& infoRaw(const std::string& key, const std::string& raw)
+    PDFFixtureBuilder& infoRaw(const std::string& key, const std::string& raw)
     {
         info_[key] = raw;
         return *this;
     }
 
     /// The root's /Count as a raw token instead of the real number of pages.
-    PdfFixtureBuilder& count(std::string raw)
+    PDFFixtureBuilder& count(std::string raw)
     {
         count_ = std::move(raw);
         return *this;
@@ -150,19 +150,19 @@ public:
     /// A raw entry inserted into the root's /Kids before the page at position (0-based; the number
     /// of pages appends it). "{root}" stands for the root node, "{missing}" for an object that does not
     /// exist, "{page:N}" for the 0-based page N (or the top of its ancestor chain).
-    PdfFixtureBuilder& insertKid(int position, std::string raw)
+    PDFFixtureBuilder& insertKid(int position, std::string raw)
     {
         extraKids_.emplace_back(position, std::move(raw));
         return *this;
     }
 
-    PdfFixtureBuilder& catalogExtra(std::string raw)
+    PDFFixtureBuilder& catalogExtra(std::string raw)
     {
         catalogExtra_ = std::move(raw);
         return *this;
     }
 
-    PdfFixtureBuilder& trailerExtra(std::string raw)
+    PDFFixtureBuilder& trailerExtra(std::string raw)
     {
         trailerExtra_ = std::move(raw);
         return *this;
@@ -244,7 +244,7 @@ public:
     /// The whole file.
     std::string build() const
     {
-        PdfFixtureBuilder copy = *this;
+        PDFFixtureBuilder copy = *this;
         return copy.write();
     }
 
@@ -259,7 +259,7 @@ private:
         return text;
     }
 
-    static std::string rect(const PdfFixtureRect& r)
+    static std::string rect(const PDFFixtureRect& r)
     {
         return "[" + number(r.x0) + " " + number(r.y0) + " " + number(r.x1) + " " + number(r.y1) + "]";
     }
@@ -271,9 +271,9 @@ private:
         objects_[static_cast<std::size_t>(object - 1)] = std::move(body);
     }
 
-    std::string fontObject(const PdfFixtureFont& font, bool descendant)
+    std::string fontObject(const PDFFixtureFont& font, bool descendant)
     {
-        using Kind = PdfFixtureFont::Kind;
+        using Kind = PDFFixtureFont::Kind;
         if (font.kind == Kind::notADictionary) {
             return "42";
         }
@@ -314,7 +314,7 @@ private:
         }
         case Kind::type3: {
             const int glyph = addStream("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f");
-            PdfFixtureFont inner;
+            PDFFixtureFont inner;
             inner.baseFont = "Courier";
             const std::string innerFont = fontObject(inner, false);
             return ref(addObject(
@@ -331,7 +331,7 @@ private:
         return "null";
     }
 
-    static std::string fontKey(const PdfFixtureFont& font, int index)
+    static std::string fontKey(const PDFFixtureFont& font, int index)
     {
         return font.key.empty() ? "F" + std::to_string(index + 1) : font.key;
     }
@@ -344,7 +344,7 @@ private:
     }
 
     // The innermost form first, then each outer one; gives the outermost.
-    int formChain(const PdfFixtureFormChain& chain)
+    int formChain(const PDFFixtureFormChain& chain)
     {
         int inner = 0;
         for (int level = chain.depth; level >= 1; --level) {
@@ -377,7 +377,7 @@ private:
         return inner;
     }
 
-    std::string annotationObject(const PdfFixtureAnnotation& annotation, int pageObject,
+    std::string annotationObject(const PDFFixtureAnnotation& annotation, int pageObject,
                                  std::vector<int>& fields)
     {
         const int object = reserve();
@@ -390,7 +390,7 @@ private:
             fields.push_back(object);
         }
         if (!annotation.appearanceText.empty()) {
-            PdfFixtureFont helvetica;
+            PDFFixtureFont helvetica;
             const std::string font = fontObject(helvetica, false);
             const int appearance =
                 addStream("/Type /XObject /Subtype /Form /BBox [0 0 100 50] /Resources << /Font << /Helv " +
@@ -402,7 +402,7 @@ private:
         return ref(object);
     }
 
-    std::string resources(const PdfFixturePage& page)
+    std::string resources(const PDFFixturePage& page)
     {
         if (page.resourcesRaw) {
             return *page.resourcesRaw;
@@ -413,7 +413,7 @@ private:
                 " /" + fontKey(page.fonts[i], static_cast<int>(i)) + " " + fontObject(page.fonts[i], false);
         }
         if (!page.text.empty() && page.fonts.empty()) {
-            PdfFixtureFont helvetica;
+            PDFFixtureFont helvetica;
             fonts += " /F0 " + fontObject(helvetica, false);
         }
         std::string xObjects;
@@ -450,7 +450,7 @@ private:
         return out + " >>";
     }
 
-    std::string content(const PdfFixturePage& page) const
+    std::string content(const PDFFixturePage& page) const
     {
         std::string data;
         if (!page.text.empty()) {
@@ -584,7 +584,7 @@ private:
         return out;
     }
 
-    std::vector<PdfFixturePage> pages_;
+    std::vector<PDFFixturePage> pages_;
     std::vector<std::string> objects_;
     std::map<std::string, std::string> info_;
     std::optional<std::string> count_;
@@ -594,10 +594,10 @@ private:
 };
 
 /// A file in a fresh temporary folder, removed with the folder when the object goes.
-class PdfFixtureFile
+class PDFFixtureFile
 {
 public:
-    explicit PdfFixtureFile(const std::string& bytes, const std::string& name = "fixture.pdf")
+    explicit PDFFixtureFile(const std::string& bytes, const std::string& name = "fixture.pdf")
     {
         path_ = folder_.path() / name;
         std::ofstream out(path_, std::ios::binary);

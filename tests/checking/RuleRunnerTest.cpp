@@ -1,6 +1,7 @@
+#include "checking/RuleRunner.h"
+
 #include "RuleFakes.h"
 #include "base/NumberText.h"
-#include "checking/RuleRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ std::vector<RuleParams> documentRuleParams()
             PagesParams{std::nullopt, std::nullopt}};
 }
 
-TEST(RuleFrameTest, UnsupportedComesBeforeTurnedOff)
+TEST(RuleRunnerTest, UnsupportedComesBeforeTurnedOff)
 {
     for (const RuleParams& params :
          {RuleParams{AveragePageSizeParams{1000}}, RuleParams{PdfaParams{PdfaMode::declared}}}) {
@@ -46,7 +47,7 @@ TEST(RuleFrameTest, UnsupportedComesBeforeTurnedOff)
     EXPECT_EQ(RuleRunner::evaluate(rated, contextWith({})).severity, Severity::info);
 }
 
-TEST(RuleFrameTest, TurnedOffRuleIsNotApplicableWhateverTheFile)
+TEST(RuleRunnerTest, TurnedOffRuleIsNotApplicableWhateverTheFile)
 {
     const SpecRule rule = makeRule(FileSizeParams{10}, Severity::advisory, false);
     for (const RuleRunner::Context& context :
@@ -60,7 +61,7 @@ TEST(RuleFrameTest, TurnedOffRuleIsNotApplicableWhateverTheFile)
     }
 }
 
-TEST(RuleFrameTest, RulesThatNeedADocumentReportWhyItIsMissing)
+TEST(RuleRunnerTest, RulesThatNeedADocumentReportWhyItIsMissing)
 {
     struct Case
     {
@@ -85,7 +86,7 @@ TEST(RuleFrameTest, RulesThatNeedADocumentReportWhyItIsMissing)
     }
 }
 
-TEST(RuleFrameTest, FileSizeEncryptionAndFileNameNeedNoDocument)
+TEST(RuleRunnerTest, FileSizeEncryptionAndFileNameNeedNoDocument)
 {
     const RuleRunner::Context context = contextWithoutDocument(PDFEncryptionState::userPasswordRequired);
     EXPECT_EQ(RuleRunner::evaluate(makeRule(FileSizeParams{4096}), context).status, RuleStatus::pass);
@@ -94,7 +95,7 @@ TEST(RuleFrameTest, FileSizeEncryptionAndFileNameNeedNoDocument)
               RuleStatus::pass);
 }
 
-TEST(RuleFrameTest, FailingStatusFollowsSeverity)
+TEST(RuleRunnerTest, FailingStatusFollowsSeverity)
 {
     EXPECT_EQ(RuleRunner::failingStatus(makeRule(PagesParams{}, Severity::blocking)), RuleStatus::fail);
     EXPECT_EQ(RuleRunner::failingStatus(makeRule(PagesParams{}, Severity::advisory)), RuleStatus::warning);
@@ -113,7 +114,7 @@ TEST(RuleFrameTest, FailingStatusFollowsSeverity)
     }
 }
 
-TEST(RuleFrameTest, PageReadFailureAndItsReason)
+TEST(RuleRunnerTest, PageReadFailureAndItsReason)
 {
     auto document = std::make_shared<FakePDFDocument>();
     document->reportedPageCount = 0;
@@ -151,7 +152,7 @@ TEST(RuleFrameTest, PageReadFailureAndItsReason)
     EXPECT_FALSE(noDocument.pageCount());
 }
 
-TEST(RuleFrameTest, ADefaultStopCheckNeverCancels)
+TEST(RuleRunnerTest, ADefaultStopCheckNeverCancels)
 {
     auto document = std::make_shared<FakePDFDocument>();
     document->reportedPageCount = 2;
@@ -163,7 +164,7 @@ TEST(RuleFrameTest, ADefaultStopCheckNeverCancels)
     EXPECT_EQ(RuleRunner::evaluate(makeRule(FontsParams{true}), context).status, RuleStatus::undetermined);
 }
 
-TEST(RuleFrameTest, NumbersIgnoreTheProcessLocale)
+TEST(RuleRunnerTest, NumbersIgnoreTheProcessLocale)
 {
     // A German numeric locale would turn "%.1f" into "2,5"; skip quietly where it is not installed.
     const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");

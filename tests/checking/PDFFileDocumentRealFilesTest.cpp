@@ -98,7 +98,7 @@ std::vector<PopplerFont> popplerFonts(const std::string& pdffonts)
     return fonts;
 }
 
-TEST(PdfRealDocuments, AgreeWithPopplerUtils)
+TEST(PDFFileDocumentRealFilesTest, AgreeWithPopplerUtils)
 {
     int compared = 0;
     for (const auto& file : realDocuments) {

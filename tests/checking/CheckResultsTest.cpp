@@ -19,7 +19,7 @@ FileCheckResult fileWith(FileConclusion conclusion, std::optional<int> pageCount
     return FileCheckResult{"/tmp/a.pdf", "a.pdf", byteSize, pageCount, conclusion, {}, std::nullopt};
 }
 
-TEST(ResultsTest, EnumerationTextsRoundTripAndRejectNearMisses)
+TEST(CheckResultsTest, EnumerationTextsRoundTripAndRejectNearMisses)
 {
     for (const RuleStatus status : allCases<RuleStatus>()) {
         EXPECT_EQ(fromRawValue<RuleStatus>(rawValue(status)), status);
@@ -42,7 +42,7 @@ TEST(ResultsTest, EnumerationTextsRoundTripAndRejectNearMisses)
     EXPECT_EQ(allCases<RuleStatus>().back(), RuleStatus::notApplicable);
 }
 
-TEST(ResultsTest, ConclusionLabels)
+TEST(CheckResultsTest, ConclusionLabels)
 {
     EXPECT_EQ(label(FileConclusion::passesThisSpec), "Passes this spec");
     EXPECT_EQ(label(FileConclusion::doesNotMatchThisSpec), "Does not match this spec");
@@ -50,7 +50,7 @@ TEST(ResultsTest, ConclusionLabels)
     EXPECT_EQ(label(FileConclusion::skipped), "Skipped");
 }
 
-TEST(ResultsTest, PageReadFailureMessages)
+TEST(CheckResultsTest, PageReadFailureMessages)
 {
     EXPECT_EQ((PageReadFailure{0, 0}.message()), "Page read failure: the PDF reports zero pages.");
     EXPECT_EQ((PageReadFailure{0, 3}.message()), "Page read failure: the PDF reports zero pages.");
@@ -59,7 +59,7 @@ TEST(ResultsTest, PageReadFailureMessages)
               "Page read failure: 12000 of 12000 pages could not be read.");
 }
 
-TEST(ResultsTest, FailedRuleCodesKeepOnlyFailsInOutcomeOrder)
+TEST(CheckResultsTest, FailedRuleCodesKeepOnlyFailsInOutcomeOrder)
 {
     FileCheckResult file = fileWith(FileConclusion::doesNotMatchThisSpec);
     file.outcomes = {outcome(RuleID::fileSize, RuleStatus::pass),
@@ -75,7 +75,7 @@ TEST(ResultsTest, FailedRuleCodesKeepOnlyFailsInOutcomeOrder)
     EXPECT_TRUE(file.failedRuleCodes().empty());
 }
 
-TEST(ResultsTest, SkippedFileHasNoCodesAndNoOutcomes)
+TEST(CheckResultsTest, SkippedFileHasNoCodesAndNoOutcomes)
 {
     const FileCheckResult skipped = fileWith(FileConclusion::skipped);
     EXPECT_TRUE(skipped.failedRuleCodes().empty());
@@ -84,7 +84,7 @@ TEST(ResultsTest, SkippedFileHasNoCodesAndNoOutcomes)
     }
 }
 
-TEST(ResultsTest, OutcomeForRuleIsTheFirstMatch)
+TEST(CheckResultsTest, OutcomeForRuleIsTheFirstMatch)
 {
     FileCheckResult file = fileWith(FileConclusion::passesThisSpec);
     RuleOutcome first = outcome(RuleID::pages, RuleStatus::pass);
@@ -95,7 +95,7 @@ TEST(ResultsTest, OutcomeForRuleIsTheFirstMatch)
     EXPECT_FALSE(file.outcome(RuleID::fonts));
 }
 
-TEST(ResultsTest, BatchCountsAndSums)
+TEST(CheckResultsTest, BatchCountsAndSums)
 {
     BatchResult empty;
     EXPECT_EQ(empty.passedCount() + empty.failedCount() + empty.undeterminedCount() + empty.skippedCount(),
@@ -116,7 +116,7 @@ TEST(ResultsTest, BatchCountsAndSums)
     EXPECT_EQ(batch.totalBytes(), 1024);
 }
 
-TEST(ResultsTest, TotalBytesBeyondThirtyTwoBitsAndAtTheLimit)
+TEST(CheckResultsTest, TotalBytesBeyondThirtyTwoBitsAndAtTheLimit)
 {
     BatchResult batch;
     batch.files = {fileWith(FileConclusion::passesThisSpec, 1, 3'000'000'000),
@@ -127,7 +127,7 @@ TEST(ResultsTest, TotalBytesBeyondThirtyTwoBitsAndAtTheLimit)
     EXPECT_EQ(batch.totalBytes(), std::numeric_limits<std::int64_t>::max());
 }
 
-TEST(ResultsTest, EqualityComparesEveryFieldIncludingFullDetail)
+TEST(CheckResultsTest, EqualityComparesEveryFieldIncludingFullDetail)
 {
     const RuleEvidence masked{EvidenceKind::field, std::nullopt, "author", "author: I***l",
                               "author: Internal"};
@@ -144,7 +144,7 @@ TEST(ResultsTest, EqualityComparesEveryFieldIncludingFullDetail)
     EXPECT_NE(a, b);
 }
 
-TEST(ResultsTest, EventsCarryTheirPayloads)
+TEST(CheckResultsTest, EventsCarryTheirPayloads)
 {
     const CheckEvent started = CheckEvent::started(7);
     ASSERT_TRUE(std::holds_alternative<CheckEvent::Started>(started.payload));

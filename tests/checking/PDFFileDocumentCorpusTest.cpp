@@ -1,4 +1,4 @@
-#include "PdfFactGathering.h"
+#include "PDFFactGathering.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace pallowmere {
 namespace {
 
-TEST(PdfFuzzCorpus, EveryFileGivesConsistentFacts)
+TEST(PDFFileDocumentCorpusTest, EveryFileGivesConsistentFacts)
 {
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(PALLOWMERE_PDF_FUZZ_CORPUS)) {

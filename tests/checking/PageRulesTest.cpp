@@ -28,7 +28,7 @@ std::shared_ptr<FakePDFDocument> documentWithPages(int count)
 
 // pageGeometry --------------------------------------------------------------------------------------
 
-TEST(RulePageTest, PageGeometryDetails)
+TEST(PageRulesTest, PageGeometryDetails)
 {
     struct Case
     {
@@ -116,7 +116,7 @@ TEST(RulePageTest, PageGeometryDetails)
     }
 }
 
-TEST(RulePageTest, PageGeometryCapsEvidenceAtTwentyPages)
+TEST(PageRulesTest, PageGeometryCapsEvidenceAtTwentyPages)
 {
     std::vector<PageFacts> pages;
     for (int n = 1; n <= 25; ++n) {
@@ -131,7 +131,7 @@ TEST(RulePageTest, PageGeometryCapsEvidenceAtTwentyPages)
     EXPECT_EQ(outcome.evidence.back().page, 20);
 }
 
-TEST(RulePageTest, PageGeometryViolationOutranksPageReadFailure)
+TEST(PageRulesTest, PageGeometryViolationOutranksPageReadFailure)
 {
     const PageGeometryParams params{{letter}, 1, PageOrientation::any};
     // 3 pages reported, 2 read: the read pages match, so the failure decides.
@@ -177,7 +177,7 @@ const char* const undeterminedReason =
     "One or more pages have no text layer. Pallowmere cannot verify a scanned page, "
     "so the result is undetermined rather than a failure.";
 
-TEST(RulePageTest, TextLayerScannedPages)
+TEST(PageRulesTest, TextLayerScannedPages)
 {
     const TextLayerParams params{50, true};
 
@@ -214,7 +214,7 @@ TEST(RulePageTest, TextLayerScannedPages)
     EXPECT_EQ(textLayerOutcome({text, TextPage{10, true}}, params).status, RuleStatus::pass);
 }
 
-TEST(RulePageTest, TextLayerImageOnlyEvidenceIsCappedAtTwenty)
+TEST(PageRulesTest, TextLayerImageOnlyEvidenceIsCappedAtTwenty)
 {
     std::vector<TextPage> pages(25, scanned);
     pages.insert(pages.begin(), text);
@@ -225,7 +225,7 @@ TEST(RulePageTest, TextLayerImageOnlyEvidenceIsCappedAtTwenty)
     EXPECT_EQ(outcome.evidence.back().page, 21);
 }
 
-TEST(RulePageTest, TextLayerOCRAndBlankPages)
+TEST(PageRulesTest, TextLayerOCRAndBlankPages)
 {
     EXPECT_EQ(
         textLayerOutcome({ocr, ocr}, TextLayerParams{50, false}),
@@ -248,7 +248,7 @@ TEST(RulePageTest, TextLayerOCRAndBlankPages)
                                      std::nullopt}));
 }
 
-TEST(RulePageTest, TextLayerFailures)
+TEST(PageRulesTest, TextLayerFailures)
 {
     EXPECT_EQ(textLayerOutcome({text, TextPage{12, false}, blank}, TextLayerParams{50, false}),
               (RuleOutcome{RuleID::textLayer,
@@ -273,7 +273,7 @@ TEST(RulePageTest, TextLayerFailures)
     EXPECT_EQ(textLayerOutcome(thin, TextLayerParams{5, true}).evidence.size(), 20U);
 }
 
-TEST(RulePageTest, TextLayerPageReadFailureComesBeforeTheScanVerdicts)
+TEST(PageRulesTest, TextLayerPageReadFailureComesBeforeTheScanVerdicts)
 {
     EXPECT_EQ(textLayerOutcome({text, scanned}, TextLayerParams{50, true}, 5).reason,
               "Page read failure: 3 of 5 pages could not be read, so this rule could not be checked for "
@@ -292,7 +292,7 @@ RuleRunner::Context fontContext(std::vector<PDFFontUsage> fonts, int characters 
     return contextWith({pageFacts(1, 612, 792, characters)}, document);
 }
 
-TEST(RulePageTest, FontsOutcomes)
+TEST(PageRulesTest, FontsOutcomes)
 {
     const SpecRule rule = makeRule(FontsParams{true});
     EXPECT_EQ(RuleRunner::evaluate(rule, fontContext({}, 0)),
@@ -340,7 +340,7 @@ TEST(RulePageTest, FontsOutcomes)
     EXPECT_EQ(RuleRunner::evaluate(rule, fontContext(embedded, 500, 3)).status, RuleStatus::undetermined);
 }
 
-TEST(RulePageTest, FontsNotRequiredDoesNotScan)
+TEST(PageRulesTest, FontsNotRequiredDoesNotScan)
 {
     RuleRunner::Context context = fontContext({{"Helvetica", false, false, 1}});
     EXPECT_EQ(RuleRunner::evaluate(makeRule(FontsParams{false}), context),
@@ -352,7 +352,7 @@ TEST(RulePageTest, FontsNotRequiredDoesNotScan)
     EXPECT_EQ(std::static_pointer_cast<const FakePDFDocument>(context.document)->fontScans, 0);
 }
 
-TEST(RulePageTest, FontsEvidenceCappedAtTwenty)
+TEST(PageRulesTest, FontsEvidenceCappedAtTwenty)
 {
     std::vector<PDFFontUsage> fonts;
     for (int i = 0; i < 25; ++i) {
@@ -363,7 +363,7 @@ TEST(RulePageTest, FontsEvidenceCappedAtTwenty)
     EXPECT_EQ(outcome.evidence.back().field, "F19");
 }
 
-TEST(RulePageTest, FontsCancelledDuringTheScan)
+TEST(PageRulesTest, FontsCancelledDuringTheScan)
 {
     auto cancelled = std::make_shared<bool>(false);
     RuleRunner::Context context = fontContext({{"Helvetica", false, false, 1}});
@@ -382,7 +382,7 @@ PDFAnnotationTypes types(std::initializer_list<std::optional<std::string>> list)
     return PDFAnnotationTypes(list);
 }
 
-TEST(RulePageTest, AnnotationsCountedByTypeInScalarOrder)
+TEST(PageRulesTest, AnnotationsCountedByTypeInScalarOrder)
 {
     auto document = documentWithPages(2);
     document->annotationsByPage = {types({"Link"}), types({"Square", "Highlight", "Square", std::nullopt,
@@ -409,7 +409,7 @@ TEST(RulePageTest, AnnotationsCountedByTypeInScalarOrder)
                            std::nullopt}));
 }
 
-TEST(RulePageTest, AnnotationsPagesArePositionsInTheDocument)
+TEST(PageRulesTest, AnnotationsPagesArePositionsInTheDocument)
 {
     // Page 2 could not be read for its facts, and page 3 cannot be obtained at all.
     auto document = documentWithPages(4);
@@ -425,7 +425,7 @@ TEST(RulePageTest, AnnotationsPagesArePositionsInTheDocument)
               "every page.");
 }
 
-TEST(RulePageTest, AnnotationsReadOnlyThePagesTheFileHolds)
+TEST(PageRulesTest, AnnotationsReadOnlyThePagesTheFileHolds)
 {
     auto document = documentWithPages(2'000'000'000);
     document->pageObjects = 2;
@@ -466,7 +466,7 @@ TEST(RulePageTest, AnnotationsReadOnlyThePagesTheFileHolds)
     }
 }
 
-TEST(RulePageTest, AnnotationsStopAtTwentyItemsMidPage)
+TEST(PageRulesTest, AnnotationsStopAtTwentyItemsMidPage)
 {
     auto document = documentWithPages(3);
     PDFAnnotationTypes many;
@@ -482,7 +482,7 @@ TEST(RulePageTest, AnnotationsStopAtTwentyItemsMidPage)
     EXPECT_EQ(document->annotationReads, 2);
 }
 
-TEST(RulePageTest, AnnotationsZeroPagesAndCancellation)
+TEST(PageRulesTest, AnnotationsZeroPagesAndCancellation)
 {
     auto empty = documentWithPages(0);
     RuleRunner::Context context = contextWith({}, empty);

@@ -1,5 +1,6 @@
-#include "EngineTestSupport.h"
 #include "checking/CheckEngine.h"
+
+#include "EngineTestSupport.h"
 #include "checking/WorkerThread.h"
 
 #include <gtest/gtest.h>
@@ -57,14 +58,14 @@ std::vector<CheckEvent> drain(CheckEventStream& stream)
     return events;
 }
 
-class EngineTest : public ::testing::Test
+class CheckEngineTest : public ::testing::Test
 {
 protected:
     // Every test leaves no thread behind, so the sanitizers see the whole life of each.
     void TearDown() override { WorkerThread::waitForAbandoned(); }
 };
 
-TEST_F(EngineTest, EmptyListStartsAndFinishesWithTheSpecIdentity)
+TEST_F(CheckEngineTest, EmptyListStartsAndFinishesWithTheSpecIdentity)
 {
     auto work = FakeWork::create();
     CheckEngine engine(testing::engineTestSpec(),
@@ -83,7 +84,7 @@ TEST_F(EngineTest, EmptyListStartsAndFinishesWithTheSpecIdentity)
     EXPECT_FALSE(stream->next());
 }
 
-TEST_F(EngineTest, FilesFinishInCompletionOrderAndTheBatchListsThemInInputOrder)
+TEST_F(CheckEngineTest, FilesFinishInCompletionOrderAndTheBatchListsThemInInputOrder)
 {
     auto work = FakeWork::create();
     CheckEngine engine(testing::engineTestSpec(),
@@ -109,7 +110,7 @@ TEST_F(EngineTest, FilesFinishInCompletionOrderAndTheBatchListsThemInInputOrder)
     EXPECT_EQ(batch.passedCount(), 3);
 }
 
-TEST_F(EngineTest, DuplicatePathsAreCheckedOncePerIndex)
+TEST_F(CheckEngineTest, DuplicatePathsAreCheckedOncePerIndex)
 {
     auto work = FakeWork::create();
     work->immediate = {"same.pdf", "other.pdf"};
@@ -127,7 +128,7 @@ TEST_F(EngineTest, DuplicatePathsAreCheckedOncePerIndex)
     EXPECT_EQ(work->started().size(), 3U);
 }
 
-TEST_F(EngineTest, ConcurrencyIsResolvedOnce)
+TEST_F(CheckEngineTest, ConcurrencyIsResolvedOnce)
 {
     const auto given = [](std::optional<int> value) {
         return CheckEngine(testing::engineTestSpec(), {.concurrency = value}).concurrency();
@@ -143,7 +144,7 @@ TEST_F(EngineTest, ConcurrencyIsResolvedOnce)
 
 // Files start in input order, at most `concurrency` at once, and each completion makes room for
 // exactly one more.
-TEST_F(EngineTest, KeepsAtMostConcurrencyFilesInProgress)
+TEST_F(CheckEngineTest, KeepsAtMostConcurrencyFilesInProgress)
 {
     for (const int concurrency : {1, 4, 16}) {
         SCOPED_TRACE(concurrency);
@@ -175,7 +176,7 @@ TEST_F(EngineTest, KeepsAtMostConcurrencyFilesInProgress)
     }
 }
 
-TEST_F(EngineTest, TheReadyCallbackAnnouncesEveryEvent)
+TEST_F(CheckEngineTest, TheReadyCallbackAnnouncesEveryEvent)
 {
     auto work = FakeWork::create();
     work->immediate = {name(0), name(1), name(2)};
@@ -190,7 +191,7 @@ TEST_F(EngineTest, TheReadyCallbackAnnouncesEveryEvent)
 
 // The reader may free what the callback uses as soon as the stream is ended: ending it waits for a
 // callback that is running on the batch's thread, and no callback follows.
-TEST_F(EngineTest, EndingTheStreamWaitsForARunningReadyCallback)
+TEST_F(CheckEngineTest, EndingTheStreamWaitsForARunningReadyCallback)
 {
     auto work = FakeWork::create();
     work->immediate = {name(0)};
@@ -237,7 +238,7 @@ TEST_F(EngineTest, EndingTheStreamWaitsForARunningReadyCallback)
     EXPECT_EQ(gate->calls, 2);
 }
 
-TEST_F(EngineTest, CancellingBeforeAnyFileFinishedStartsNothingNewAndStopsRunningWork)
+TEST_F(CheckEngineTest, CancellingBeforeAnyFileFinishedStartsNothingNewAndStopsRunningWork)
 {
     auto work = FakeWork::create();
     std::atomic<int> announced{0};
@@ -256,7 +257,7 @@ TEST_F(EngineTest, CancellingBeforeAnyFileFinishedStartsNothingNewAndStopsRunnin
     EXPECT_EQ(announced.load(), announcedAtCancel);
 }
 
-TEST_F(EngineTest, CancellingDuringARunKeepsDeliveredFilesAndDropsLaterResults)
+TEST_F(CheckEngineTest, CancellingDuringARunKeepsDeliveredFilesAndDropsLaterResults)
 {
     auto work = FakeWork::create();
     work->stubborn = {name(1), name(2)}; // finish normally even after the cancel
@@ -281,7 +282,7 @@ TEST_F(EngineTest, CancellingDuringARunKeepsDeliveredFilesAndDropsLaterResults)
     EXPECT_EQ(announced.load(), announcedAtCancel);
 }
 
-TEST_F(EngineTest, DestroyingARunDoesNotWaitForHangingWork)
+TEST_F(CheckEngineTest, DestroyingARunDoesNotWaitForHangingWork)
 {
     auto work = FakeWork::create();
     work->stubborn = {name(0)};
@@ -297,7 +298,7 @@ TEST_F(EngineTest, DestroyingARunDoesNotWaitForHangingWork)
     EXPECT_EQ(work->started(), (std::vector<std::string>{name(0)}));
 }
 
-TEST_F(EngineTest, AFileThatTimesOutArrivesAsItsTimeoutResultAndItsWorkStops)
+TEST_F(CheckEngineTest, AFileThatTimesOutArrivesAsItsTimeoutResultAndItsWorkStops)
 {
     auto work = FakeWork::create();
     Spec spec = testing::engineTestSpec();
@@ -328,7 +329,7 @@ TEST_F(EngineTest, AFileThatTimesOutArrivesAsItsTimeoutResultAndItsWorkStops)
 
 // Files that ignore their time-out keep their threads; the batch never holds more than twice its
 // concurrency of them, and goes on once they return.
-TEST_F(EngineTest, HangingFilesCannotGrowTheNumberOfThreads)
+TEST_F(CheckEngineTest, HangingFilesCannotGrowTheNumberOfThreads)
 {
     auto work = FakeWork::create();
     work->stubborn = {name(0), name(1), name(2), name(3), name(4), name(5)};
@@ -352,7 +353,7 @@ TEST_F(EngineTest, HangingFilesCannotGrowTheNumberOfThreads)
 }
 
 // The work and the time-out race for the same file; exactly one of them delivers, every time.
-TEST_F(EngineTest, ExactlyOneDeliveryPerFileWhenWorkAndTimeOutRace)
+TEST_F(CheckEngineTest, ExactlyOneDeliveryPerFileWhenWorkAndTimeOutRace)
 {
     auto work = FakeWork::create();
     for (int i = 0; i < 4; ++i) {

@@ -1,7 +1,7 @@
 // The rules over real generated PDF files, read by the real PDF layer.
 
-#include "PdfFixtureBuilder.h"
-#include "PdfFixtureEncryption.h"
+#include "PDFFixtureBuilder.h"
+#include "PDFFixtureEncryption.h"
 #include "RuleFakes.h"
 #include "checking/RuleRunner.h"
 #include "checking/pdf/PDFDocument.h"
@@ -17,12 +17,12 @@ namespace {
 using testing::encryptPdf;
 using testing::item;
 using testing::makeRule;
-using testing::PdfFixtureAnnotation;
-using testing::PdfFixtureBuilder;
-using testing::PdfFixtureEncryption;
-using testing::PdfFixtureFile;
-using testing::PdfFixtureFont;
-using testing::PdfFixturePage;
+using testing::PDFFixtureAnnotation;
+using testing::PDFFixtureBuilder;
+using testing::PDFFixtureEncryption;
+using testing::PDFFixtureFile;
+using testing::PDFFixtureFont;
+using testing::PDFFixturePage;
 
 // The facts of a file, gathered the way the per-file check gathers them.
 RuleRunner::Context readFile(const std::filesystem::path& path)
@@ -50,28 +50,28 @@ RuleRunner::Context readFile(const std::filesystem::path& path)
     return context;
 }
 
-PdfFixturePage textPage(const std::string& line = "The parties stipulate as follows.")
+PDFFixturePage textPage(const std::string& line = "The parties stipulate as follows.")
 {
-    PdfFixturePage page;
+    PDFFixturePage page;
     page.text = {line};
     return page;
 }
 
-PdfFixtureFont embeddedFont(const std::string& name)
+PDFFixtureFont embeddedFont(const std::string& name)
 {
-    PdfFixtureFont font;
+    PDFFixtureFont font;
     font.baseFont = name;
-    font.kind = PdfFixtureFont::Kind::embedded;
+    font.kind = PDFFixtureFont::Kind::embedded;
     return font;
 }
 
 const PageGeometryParams letterOnly{{AllowedPageSize{612, 792, "Letter"}}, 1, PageOrientation::portrait};
 
-TEST(RuleEndToEndTest, PlainLetterBriefWithStandardFont)
+TEST(RuleRunnerRealFilesTest, PlainLetterBriefWithStandardFont)
 {
-    PdfFixtureBuilder builder;
+    PDFFixtureBuilder builder;
     builder.addPages(3, textPage());
-    PdfFixtureFile file(builder.build(), "Motion to Dismiss.pdf");
+    PDFFixtureFile file(builder.build(), "Motion to Dismiss.pdf");
     const RuleRunner::Context context = readFile(file.path());
     ASSERT_EQ(context.loadedPageCount, 3);
 
@@ -99,15 +99,15 @@ TEST(RuleEndToEndTest, PlainLetterBriefWithStandardFont)
               RuleStatus::pass);
 }
 
-TEST(RuleEndToEndTest, TurnedPageAndEmbeddedFonts)
+TEST(RuleRunnerRealFilesTest, TurnedPageAndEmbeddedFonts)
 {
-    PdfFixturePage upright = textPage();
+    PDFFixturePage upright = textPage();
     upright.fonts = {embeddedFont("ABCDEF+Garamond")};
-    PdfFixturePage turned = upright;
+    PDFFixturePage turned = upright;
     turned.rotate = "90";
-    PdfFixtureBuilder builder;
+    PDFFixtureBuilder builder;
     builder.addPage(upright).addPage(turned);
-    PdfFixtureFile file(builder.build());
+    PDFFixtureFile file(builder.build());
     const RuleRunner::Context context = readFile(file.path());
 
     EXPECT_EQ(
@@ -127,13 +127,13 @@ TEST(RuleEndToEndTest, TurnedPageAndEmbeddedFonts)
                            std::nullopt}));
 }
 
-TEST(RuleEndToEndTest, ScannedSignaturePage)
+TEST(RuleRunnerRealFilesTest, ScannedSignaturePage)
 {
-    PdfFixturePage scan;
+    PDFFixturePage scan;
     scan.images = 1;
-    PdfFixtureBuilder builder;
+    PDFFixtureBuilder builder;
     builder.addPage(textPage()).addPage(textPage()).addPage(scan);
-    PdfFixtureFile file(builder.build());
+    PDFFixtureFile file(builder.build());
     const RuleOutcome outcome =
         RuleRunner::evaluate(makeRule(TextLayerParams{10, false}), readFile(file.path()));
     EXPECT_EQ(outcome.status, RuleStatus::pass);
@@ -142,16 +142,16 @@ TEST(RuleEndToEndTest, ScannedSignaturePage)
                                 "No text layer; the last page may be a scanned signature page.")}));
 }
 
-TEST(RuleEndToEndTest, AnnotationsAndMaskedMetadata)
+TEST(RuleRunnerRealFilesTest, AnnotationsAndMaskedMetadata)
 {
-    PdfFixturePage page = textPage();
-    page.annotations = {PdfFixtureAnnotation{"Square", "", ""}, PdfFixtureAnnotation{"Link", "", ""},
-                        PdfFixtureAnnotation{"Highlight", "", ""}, PdfFixtureAnnotation{"Square", "", ""},
-                        PdfFixtureAnnotation{"Widget", "", ""}};
-    PdfFixtureBuilder builder;
+    PDFFixturePage page = textPage();
+    page.annotations = {PDFFixtureAnnotation{"Square", "", ""}, PDFFixtureAnnotation{"Link", "", ""},
+                        PDFFixtureAnnotation{"Highlight", "", ""}, PDFFixtureAnnotation{"Square", "", ""},
+                        PDFFixtureAnnotation{"Widget", "", ""}};
+    PDFFixtureBuilder builder;
     builder.addPage(textPage()).addPage(page);
     builder.info("Author", "Internal Review \u00e9quipe").info("Title", "   ");
-    PdfFixtureFile file(builder.build());
+    PDFFixtureFile file(builder.build());
     const RuleRunner::Context context = readFile(file.path());
 
     EXPECT_EQ(RuleRunner::evaluate(makeRule(AnnotationsParams{false, true}), context).evidence,
@@ -167,11 +167,11 @@ TEST(RuleEndToEndTest, AnnotationsAndMaskedMetadata)
                            "Required metadata is missing and a forbidden field has a value."}));
 }
 
-TEST(RuleEndToEndTest, EncryptedFiles)
+TEST(RuleRunnerRealFilesTest, EncryptedFiles)
 {
-    const std::string plain = PdfFixtureBuilder().addPage(textPage()).build();
+    const std::string plain = PDFFixtureBuilder().addPage(textPage()).build();
 
-    PdfFixtureFile locked(encryptPdf(plain, PdfFixtureEncryption{"user", "owner", true, true, 256}));
+    PDFFixtureFile locked(encryptPdf(plain, PDFFixtureEncryption{"user", "owner", true, true, 256}));
     const RuleRunner::Context lockedContext = readFile(locked.path());
     EXPECT_EQ(
         RuleRunner::evaluate(makeRule(EncryptionParams{}), lockedContext).evidence,
@@ -181,7 +181,7 @@ TEST(RuleEndToEndTest, EncryptedFiles)
     EXPECT_EQ(RuleRunner::evaluate(makeRule(FileSizeParams{10'000'000}), lockedContext).status,
               RuleStatus::pass);
 
-    PdfFixtureFile ownerOnly(encryptPdf(plain, PdfFixtureEncryption{"", "owner", true, false, 128}));
+    PDFFixtureFile ownerOnly(encryptPdf(plain, PDFFixtureEncryption{"", "owner", true, false, 128}));
     const RuleRunner::Context ownerContext = readFile(ownerOnly.path());
     EXPECT_EQ(RuleRunner::evaluate(makeRule(EncryptionParams{}, Severity::advisory), ownerContext),
               (RuleOutcome{RuleID::encryption,
@@ -193,7 +193,7 @@ TEST(RuleEndToEndTest, EncryptedFiles)
                            "Encrypted files are rejected by the \"reject\" policy."}));
     EXPECT_EQ(RuleRunner::evaluate(makeRule(letterOnly), ownerContext).status, RuleStatus::pass);
 
-    PdfFixtureFile garbage("%PDF-1.7\nnot really\n");
+    PDFFixtureFile garbage("%PDF-1.7\nnot really\n");
     const RuleRunner::Context unreadable = readFile(garbage.path());
     EXPECT_EQ(RuleRunner::evaluate(makeRule(EncryptionParams{}), unreadable).status,
               RuleStatus::undetermined);
@@ -201,11 +201,11 @@ TEST(RuleEndToEndTest, EncryptedFiles)
               "Not executed: the file could not be read.");
 }
 
-TEST(RuleEndToEndTest, DocumentThatClaimsMorePagesThanItHas)
+TEST(RuleRunnerRealFilesTest, DocumentThatClaimsMorePagesThanItHas)
 {
-    PdfFixtureBuilder builder;
+    PDFFixtureBuilder builder;
     builder.addPages(2, textPage()).count("5");
-    PdfFixtureFile file(builder.build());
+    PDFFixtureFile file(builder.build());
     const RuleRunner::Context context = readFile(file.path());
     ASSERT_EQ(context.expectedPageCount, 5);
     EXPECT_EQ(RuleRunner::evaluate(makeRule(letterOnly), context).reason,

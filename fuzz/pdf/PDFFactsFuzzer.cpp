@@ -1,7 +1,7 @@
-// libFuzzer target over the whole fact gathering of one PDF file; build and run it with
-// fuzz/pdf/run.sh. Its seed corpus is replayed by tests/checking/PdfFuzzCorpusTest.cpp.
+// libFuzzer target over the whole fact gathering of one PDF file; scripts/run-fuzzers.sh builds and runs
+// it. Its seed corpus is replayed by tests/checking/PDFFuzzCorpusTest.cpp.
 
-#include "PdfFactGathering.h"
+#include "PDFFactGathering.h"
 
 #include <unistd.h>
 

@@ -2,7 +2,7 @@
 // The file is $PALLOWMERE_BENCH_PDF, else the gnuplot manual of gnuplot-doc when installed; a
 // generated 2000-page file is always measured too.
 
-#include "PdfFixtureBuilder.h"
+#include "PDFFixtureBuilder.h"
 #include "checking/pdf/PDFDocument.h"
 
 #include <benchmark/benchmark.h>
@@ -95,15 +95,15 @@ void pdftotext(benchmark::State& state, const std::filesystem::path& file)
     setPageRate(state, pages);
 }
 
-std::unique_ptr<testing::PdfFixtureFile> syntheticFile()
+std::unique_ptr<testing::PDFFixtureFile> syntheticFile()
 {
-    testing::PdfFixtureBuilder builder;
-    testing::PdfFixturePage page;
+    testing::PDFFixtureBuilder builder;
+    testing::PDFFixturePage page;
     page.text = {"Synthetic page for measuring fact gathering.", "A second line of text on the page."};
     page.images = 1;
-    page.annotations = {testing::PdfFixtureAnnotation{"Link", "", ""}};
+    page.annotations = {testing::PDFFixtureAnnotation{"Link", "", ""}};
     builder.addPages(2000, page);
-    return std::make_unique<testing::PdfFixtureFile>(builder.build(), "synthetic.pdf");
+    return std::make_unique<testing::PDFFixtureFile>(builder.build(), "synthetic.pdf");
 }
 
 void registerFile(const std::string& name, const std::filesystem::path& file)

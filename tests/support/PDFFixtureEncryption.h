@@ -14,7 +14,7 @@
 
 namespace pallowmere::testing {
 
-struct PdfFixtureEncryption
+struct PDFFixtureEncryption
 {
     std::string userPassword; ///< "" opens without a password
     std::string ownerPassword = "owner";
@@ -24,7 +24,7 @@ struct PdfFixtureEncryption
     int keyBits = 256;
 };
 
-inline std::string encryptPdf(const std::string& pdf, const PdfFixtureEncryption& encryption)
+inline std::string encryptPdf(const std::string& pdf, const PDFFixtureEncryption& encryption)
 {
     QPDF qpdf;
     qpdf.setSuppressWarnings(true);

@@ -32,7 +32,7 @@ Spec specWith(std::vector<SpecRule> rules, SourceVerification verifiedBy, bool u
     return spec;
 }
 
-TEST(SpecSummaries, RuleOriginSummaryCountsCourtRulesOnlyForOfficialBuiltInSpecs)
+TEST(SpecTest, RuleOriginSummaryCountsCourtRulesOnlyForOfficialBuiltInSpecs)
 {
     constexpr auto court = RuleOrigin::court;
     constexpr auto baseline = RuleOrigin::baseline;
@@ -88,7 +88,7 @@ TEST(SpecSummaries, RuleOriginSummaryCountsCourtRulesOnlyForOfficialBuiltInSpecs
     }
 }
 
-TEST(SpecSummaries, NotCheckedItemsNameUnsupportedRulesAndFixedLimits)
+TEST(SpecTest, NotCheckedItemsNameUnsupportedRulesAndFixedLimits)
 {
     const std::vector<std::string> fixed{
         "Redaction quality, including text left underneath black boxes",
@@ -123,7 +123,7 @@ TEST(SpecSummaries, NotCheckedItemsNameUnsupportedRulesAndFixedLimits)
     EXPECT_EQ(full.rule(RuleID::pages)->id, RuleID::pages);
 }
 
-TEST(SpecSummaries, MarkedUserProvidedChangesOnlyTheFlag)
+TEST(SpecTest, MarkedUserProvidedChangesOnlyTheFlag)
 {
     Spec spec = specWith({}, SourceVerification::officialDocument, false);
     spec.contentHash = "abc";
