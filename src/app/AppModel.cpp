@@ -81,12 +81,13 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     Q_ASSERT(desktop_ && saveLocationChooser_);
     deferredPublication_.setSingleShot(true);
 
-    // Nothing can observe the model yet, so start-up publishes nothing.
-    ++publicationDepth_;
-    loadSpecLibrary(std::move(dependencies.specLibrary),
-                    dependencies.makeSpecStore ? dependencies.makeSpecStore : AppEnvironment::makeSpecStore);
-    --publicationDepth_;
-    changedProperties_ = 0;
+    {
+        // Nothing can observe the model yet; these signals reach no one.
+        const Publication publication(*this);
+        loadSpecLibrary(std::move(dependencies.specLibrary), dependencies.makeSpecStore
+                                                                 ? dependencies.makeSpecStore
+                                                                 : AppEnvironment::makeSpecStore);
+    }
 
     connect(updateChecker_.get(), &AbstractUpdateChecker::changed, this, [this] {
         const Publication publication(*this);
