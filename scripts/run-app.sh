@@ -5,11 +5,6 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --parallel
+cmake --build --preset release --parallel --target pallowmere
 
-app=build/release/src/app/pallowmere
-if [ ! -x "$app" ]; then
-    echo "Everything built; the application itself is not there yet."
-    exit 0
-fi
-exec "$app" "$@"
+exec build/release/src/app/pallowmere "$@"
