@@ -209,6 +209,27 @@ std::vector<TextRun> textRuns(std::string_view rawText, const std::vector<const 
     return runs;
 }
 
+// cairo 1.16 writes a link's address into the PDF string unescaped, so a ")" would end the string
+// and let the rest of the address become PDF syntax (another action). Every byte that a PDF string
+// or a URI reader could take as more than a plain character is percent-encoded; the address means
+// the same to a browser.
+std::string encodedLinkAddress(std::string_view address)
+{
+    constexpr std::string_view hexDigits = "0123456789ABCDEF";
+    std::string result;
+    for (const char character : address) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte <= 0x20 || byte >= 0x7F || character == '(' || character == ')' || character == '\\') {
+            result += '%';
+            result += hexDigits[byte >> 4];
+            result += hexDigits[byte & 0x0F];
+        } else {
+            result += character;
+        }
+    }
+    return result;
+}
+
 // cairo's tag attributes quote strings with "'" and escape with "\".
 std::string quotedAttribute(std::string_view value)
 {
@@ -346,9 +367,9 @@ void PDFReceiptCanvas::link(std::string_view uri, const ReceiptRect& rect)
     // cairo takes the rectangle in its own top-left coordinates.
     // Link rectangles in points, to a thousandth.
     auto number = [](double value) { return NumberText::fixed(value, 3); };
-    const std::string attributes = "uri=" + quotedAttribute(uri) + " rect=[" + number(rect.x) + " " +
-                                   number(state->pageHeight - rect.y - rect.height) + " " +
-                                   number(rect.width) + " " + number(rect.height) + "]";
+    const std::string attributes = "uri=" + quotedAttribute(encodedLinkAddress(uri)) + " rect=[" +
+                                   number(rect.x) + " " + number(state->pageHeight - rect.y - rect.height) +
+                                   " " + number(rect.width) + " " + number(rect.height) + "]";
     cairo_tag_begin(state->cairo, CAIRO_TAG_LINK, attributes.c_str());
     cairo_tag_end(state->cairo, CAIRO_TAG_LINK);
 }

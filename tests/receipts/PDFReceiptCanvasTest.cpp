@@ -1,3 +1,5 @@
+#include "receipts/PDFReceiptCanvas.h"
+
 #include "ReceiptFixtures.h"
 #include "receipts/ReceiptRenderer.h"
 
@@ -7,6 +9,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace pallowmere {
 namespace {
@@ -37,8 +41,37 @@ struct ReadBack
     bool allFontsEmbedded = true;
 };
 
+// What `qpdf --check` does: read every object, parse every page's content stream, write it all
+// again; any warning on the way is a fault.
+void expectPassesQpdfCheck(const std::vector<std::uint8_t>& pdf)
+{
+    struct IgnoreTokens : QPDFObjectHandle::ParserCallbacks
+    {
+        void handleObject(QPDFObjectHandle) override {}
+        void handleEOF() override {}
+    };
+    QPDF document;
+    document.setSuppressWarnings(true);
+    try {
+        document.processMemoryFile("receipt.pdf", reinterpret_cast<const char*>(pdf.data()), pdf.size());
+        IgnoreTokens ignore;
+        for (auto& page : QPDFPageDocumentHelper(document).getAllPages()) {
+            page.parseContents(&ignore);
+        }
+        QPDFWriter writer(document);
+        writer.setOutputMemory();
+        writer.write();
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "qpdf cannot read the receipt: " << error.what();
+    }
+    for (const auto& warning : document.getWarnings()) {
+        ADD_FAILURE() << warning.what();
+    }
+}
+
 ReadBack readBack(const std::vector<std::uint8_t>& pdf)
 {
+    expectPassesQpdfCheck(pdf);
     ReadBack result;
     GBytes* bytes = g_bytes_new(pdf.data(), pdf.size());
     GError* error = nullptr;
@@ -234,6 +267,124 @@ TEST(PDFReceiptCanvasTest, OnlyHttpAddressesBecomeLinks)
         } else {
             EXPECT_TRUE(read.links.empty());
         }
+    }
+}
+
+// The URI of every URI action in the file, and the kind of every other action.
+std::vector<std::string> actionsIn(const std::vector<std::uint8_t>& pdf)
+{
+    static const std::set<std::string> actionKinds{
+        "/GoTo",       "/GoToR",      "/GoToE",       "/Launch",    "/Thread",     "/URI",
+        "/Sound",      "/Movie",      "/Hide",        "/Named",     "/SubmitForm", "/ResetForm",
+        "/ImportData", "/JavaScript", "/SetOCGState", "/Rendition", "/Trans",      "/GoTo3DView"};
+    QPDF document;
+    document.setSuppressWarnings(true);
+    document.processMemoryFile("receipt.pdf", reinterpret_cast<const char*>(pdf.data()), pdf.size());
+    std::vector<std::string> actions;
+    for (auto& object : document.getAllObjects()) {
+        std::vector<QPDFObjectHandle> dictionaries{object};
+        if (object.isDictionary() && object.hasKey("/A")) {
+            dictionaries.push_back(object.getKey("/A"));
+        }
+        for (auto& dictionary : dictionaries) {
+            if (!dictionary.isDictionary()) {
+                continue;
+            }
+            for (const char* key : {"/JS", "/OpenAction", "/AA", "/Next"}) {
+                if (dictionary.hasKey(key)) {
+                    actions.push_back(std::string(key) + " in " + dictionary.unparse());
+                }
+            }
+            auto kind = dictionary.getKey("/S");
+            if (!kind.isName() || !actionKinds.contains(kind.getName())) {
+                continue;
+            }
+            if (kind.getName() == "/URI" && dictionary.getKey("/URI").isString()) {
+                actions.push_back(dictionary.getKey("/URI").getStringValue());
+            } else {
+                actions.push_back(kind.getName() + " action");
+            }
+        }
+    }
+    return actions;
+}
+
+// The page's annotations as subtype and action URI.
+std::vector<std::pair<std::string, std::string>> annotationsIn(const std::vector<std::uint8_t>& pdf)
+{
+    QPDF document;
+    document.setSuppressWarnings(true);
+    document.processMemoryFile("receipt.pdf", reinterpret_cast<const char*>(pdf.data()), pdf.size());
+    std::vector<std::pair<std::string, std::string>> result;
+    for (auto& page : QPDFPageDocumentHelper(document).getAllPages()) {
+        for (auto& annotation : page.getAnnotations()) {
+            auto handle = annotation.getObjectHandle();
+            auto action = handle.getKey("/A");
+            const bool isURI = action.isDictionary() && action.getKey("/S").isName() &&
+                               action.getKey("/S").getName() == "/URI" && action.getKey("/URI").isString();
+            result.emplace_back(annotation.getSubtype(), isURI ? action.getKey("/URI").getStringValue() : "");
+        }
+    }
+    return result;
+}
+
+using Annotation = std::pair<std::string, std::string>;
+
+TEST(PDFReceiptCanvasTest, HostileSourceAddressBecomesOneEncodedLinkAndNoScript)
+{
+    struct Case
+    {
+        std::string url;
+        std::string linked;
+    };
+    for (const Case& item :
+         {Case{"https://example.org/)/S/JavaScript/JS(app.alert(1))",
+               "https://example.org/%29/S/JavaScript/JS%28app.alert%281%29%29"},
+          Case{"https://example.org/a')>>/OpenAction<</S/JavaScript/JS(app.alert(2))>>(",
+               "https://example.org/a'%29>>/OpenAction<</S/JavaScript/JS%28app.alert%282%29%29>>%28"},
+          Case{"https://example.org/(unbalanced", "https://example.org/%28unbalanced"}}) {
+        SCOPED_TRACE(item.url);
+        auto spec = testing::sampleSpec();
+        spec.source.url = item.url;
+        const auto pdf = renderReceipt(testing::sampleBatch(1, 0), spec);
+        const auto read = readBack(pdf);
+        if (item.url.find('>') == std::string::npos) {
+            // The page shows the address as the spec wrote it; only the link is encoded.
+            EXPECT_NE(read.text.find(item.url), std::string::npos);
+            EXPECT_EQ(annotationsIn(pdf), (std::vector<Annotation>{{"/Link", item.linked}}));
+            EXPECT_EQ(actionsIn(pdf), std::vector<std::string>{item.linked});
+        } else {
+            // Not an address at all ("<" and ">" never are): neither drawn nor linked.
+            EXPECT_TRUE(annotationsIn(pdf).empty());
+            EXPECT_TRUE(actionsIn(pdf).empty());
+        }
+    }
+}
+
+TEST(PDFReceiptCanvasTest, LinkAddressIsWrittenEncodedWhateverItHolds)
+{
+    struct Case
+    {
+        std::string address;
+        std::string written;
+    };
+    for (const Case& item : {
+             Case{"https://example.org/a\\) /S /JavaScript /JS (app.alert(3)",
+                  "https://example.org/a%5C%29%20/S%20/JavaScript%20/JS%20%28app.alert%283%29"},
+             Case{"https://example.org/x>> /OpenAction << /S /JavaScript /JS (4) >>",
+                  "https://example.org/x>>%20/OpenAction%20<<%20/S%20/JavaScript%20/JS%20%284%29%20>>"},
+             Case{"https://example.org/one\ntwo\r)\t\x7F", "https://example.org/one%0Atwo%0D%29%09%7F"},
+             Case{"https://\u4F8B\u3048.jp/caf\u00E9(1)", "https://%E4%BE%8B%E3%81%88.jp/caf%C3%A9%281%29"},
+             Case{"https://example.org/it's\\'", "https://example.org/it's%5C'"},
+         }) {
+        SCOPED_TRACE(item.address);
+        PDFReceiptCanvas canvas(612, 792);
+        canvas.text("Source", ReceiptFont::regular, 6.5, 0, 36, 602);
+        canvas.link(item.address, ReceiptRect{36, 600, 540, 8});
+        const auto pdf = canvas.finish();
+        expectPassesQpdfCheck(pdf);
+        EXPECT_EQ(annotationsIn(pdf), (std::vector<Annotation>{{"/Link", item.written}}));
+        EXPECT_EQ(actionsIn(pdf), std::vector<std::string>{item.written});
     }
 }
 
