@@ -1,6 +1,7 @@
 #include "receipts/PDFReceiptCanvas.h"
 
 #include "ReceiptFixtures.h"
+#include "base/UnicodeText.h"
 #include "receipts/ReceiptRenderer.h"
 
 #include <glib.h>
@@ -14,10 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 namespace pallowmere {
 namespace {
@@ -160,21 +164,25 @@ std::vector<std::uint8_t> renderReceipt(const BatchResult& batch, const Spec& sp
                                    "Debian GNU/Linux 12 (bookworm)");
 }
 
+// Kept in the build folder with its PNG for a person to look at (see README.md).
+void keepForALook(const std::vector<std::uint8_t>& pdf, const std::string& name)
+{
+    const fs::path output(RECEIPT_OUTPUT_DIR);
+    fs::create_directories(output);
+    std::ofstream(output / (name + ".pdf"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
+    const std::string command = "pdftoppm -r 100 -png -singlefile '" + (output / (name + ".pdf")).string() +
+                                "' '" + (output / name).string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) {
+        std::cerr << "pdftoppm is not available; no PNG written\n";
+    }
+}
+
 TEST(PDFReceiptCanvasTest, FullReceiptIsOneEmbeddedLetterPageWithItsTextsAndOneLink)
 {
     testing::useTimeZone("America/Los_Angeles");
     const auto pdf = renderReceipt(fullBatch(), fullSpec());
-
-    // Kept for a person to look at.
-    const fs::path output(RECEIPT_OUTPUT_DIR);
-    fs::create_directories(output);
-    std::ofstream(output / "receipt.pdf", std::ios::binary)
-        .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
-    const std::string command = "pdftoppm -png -r 110 -singlefile '" + (output / "receipt.pdf").string() +
-                                "' '" + (output / "receipt").string() + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0) {
-        std::cerr << "pdftoppm is not available; no PNG written\n";
-    }
+    keepForALook(pdf, "receipt");
 
     const auto read = readBack(pdf);
     EXPECT_EQ(read.pages, 1);
@@ -217,19 +225,135 @@ TEST(PDFReceiptCanvasTest, FullReceiptIsOneEmbeddedLetterPageWithItsTextsAndOneL
     EXPECT_TRUE(read.allFontsEmbedded);
 }
 
-TEST(PDFReceiptCanvasTest, CharactersNimbusSansLacksStayVisible)
+// The page text as the pdftotext tool reads it.
+std::string pdftotext(const fs::path& pdf)
+{
+    const std::string command = "pdftotext -enc UTF-8 '" + pdf.string() + "' - 2>/dev/null";
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer{};
+        for (std::size_t read; (read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
+            text.append(buffer.data(), read);
+        }
+        EXPECT_EQ(pclose(pipe), 0) << "pdftotext failed on " << pdf;
+    } else {
+        ADD_FAILURE() << "cannot run pdftotext";
+    }
+    return text;
+}
+
+// The page text without the bidirectional embedding marks that poppler puts around a
+// right-to-left run, so that what is left is the characters in the order they were read.
+std::string withoutBidiControls(const std::string& text)
+{
+    std::string result;
+    for (const char32_t scalar : UnicodeText::scalars(text)) {
+        const bool control = scalar == 0x200E || scalar == 0x200F || (scalar >= 0x202A && scalar <= 0x202E) ||
+                             (scalar >= 0x2066 && scalar <= 0x2069);
+        if (!control) {
+            UnicodeText::appendUTF8(result, scalar);
+        }
+    }
+    return result;
+}
+
+// Names in the scripts a court's filers use, each as it is stored (logical order). The Arabic name
+// has no lam-alef: poppler reads the two letters of a right-to-left ligature back reversed, although
+// the glyph and its /ToUnicode entry are right.
+const std::vector<std::string> namesInManyScripts{
+    "D\u00E9claration finale.pdf",
+    "\u0418\u0441\u043A\u043E\u0432\u043E\u0435 \u0437\u0430\u044F\u0432\u043B\u0435\u043D\u0438\u0435.pdf",
+    "\u0391\u03B3\u03C9\u03B3\u03AE \u03C4\u03B5\u03BB\u03B9\u03BA\u03AE.pdf",
+    "\u05DB\u05EA\u05D1 \u05EA\u05D1\u05D9\u05E2\u05D4.pdf",
+    "\u0645\u0630\u0643\u0631\u0629 \u062F\u0641\u0627\u0639.pdf",
+    "\u8D77\u8BC9\u72B6.pdf",
+    "\u8A34\u72B6\u306E\u5199\u3057.pdf",
+    "\uD55C\uAD6D\uC5B4 \uC11C\uB958.pdf",
+};
+
+TEST(PDFReceiptCanvasTest, NamesInEveryScriptReadBackAsWrittenInEmbeddedFonts)
+{
+    auto names = namesInManyScripts;
+    // Too wide for its cell: cut by whole characters in stored order, then laid out.
+    const std::string longHebrewName = "\u05D1\u05E7\u05E9\u05D4 \u05DC\u05DE\u05EA\u05DF "
+                                       "\u05E6\u05D5 \u05DE\u05E0\u05D9\u05E2\u05D4 "
+                                       "\u05D6\u05DE\u05E0\u05D9 \u05E0\u05D2\u05D3 "
+                                       "\u05D4\u05E0\u05EA\u05D1\u05E2\u05D9\u05DD.pdf";
+    names.push_back(longHebrewName);
+    auto batch = testing::sampleBatch(static_cast<int>(names.size()), 2);
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        batch.files[index].fileName = names[index];
+    }
+    auto spec = testing::sampleSpec();
+    spec.name = "\u05D1\u05D9\u05EA \u05D4\u05DE\u05E9\u05E4\u05D8 \u05D4\u05DE\u05D7\u05D5\u05D6\u05D9";
+    const auto pdf = renderReceipt(batch, spec);
+    keepForALook(pdf, "scripts");
+
+    const auto read = readBack(pdf);
+    EXPECT_EQ(read.text.find("\uFFFD"), std::string::npos);
+    EXPECT_TRUE(read.allFontsEmbedded);
+
+    // pdftotext puts right-to-left runs back into stored order; poppler-glib's page text does not.
+    const std::string text = withoutBidiControls(pdftotext(fs::path(RECEIPT_OUTPUT_DIR) / "scripts.pdf"));
+    for (const std::string& name : namesInManyScripts) {
+        EXPECT_NE(text.find(name), std::string::npos) << "missing: " << name;
+    }
+    EXPECT_NE(text.find(spec.name), std::string::npos);
+
+    // The kept part is a prefix in stored order. pdftotext files the "…" with the right-to-left run
+    // before it, so only its count is checked.
+    EXPECT_EQ(text.find(longHebrewName), std::string::npos);
+    std::string shortened;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("\u2026") != std::string::npos &&
+            line.find("\u05D1\u05E7\u05E9\u05D4") != std::string::npos) {
+            shortened = line;
+        }
+    }
+    const auto ellipsis = shortened.find("\u2026");
+    ASSERT_NE(ellipsis, std::string::npos) << text;
+    shortened.erase(ellipsis, std::string_view("\u2026").size());
+    EXPECT_EQ(shortened.find("\u2026"), std::string::npos);
+    ASSERT_TRUE(shortened.ends_with(".pdf")) << shortened;
+    const std::string kept = shortened.substr(0, shortened.size() - 4);
+    EXPECT_GT(kept.size(), 9U);
+    EXPECT_TRUE(longHebrewName.starts_with(kept)) << kept;
+}
+
+TEST(PDFReceiptCanvasTest, CharactersNoFontHasStayVisible)
 {
     auto batch = testing::sampleBatch(1, 1);
-    batch.files[0].fileName = cjkName;
+    // A private-use character of plane 16: no installed font draws it.
+    batch.files[0].fileName = "a\U0010FFFDb.pdf";
     const auto read = readBack(renderReceipt(batch, testing::sampleSpec()));
-
-    // With Droid Sans Fallback installed the name is drawn; without it each character becomes U+FFFD.
-    if (fs::exists("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf")) {
-        EXPECT_NE(read.text.find("\u8D77\u8A34\u72B6"), std::string::npos);
-    } else {
-        EXPECT_NE(read.text.find("\uFFFD\uFFFD\uFFFD"), std::string::npos);
-    }
+    EXPECT_NE(read.text.find("a\uFFFDb.pdf"), std::string::npos);
     EXPECT_TRUE(read.allFontsEmbedded);
+}
+
+TEST(PDFReceiptCanvasTest, LatinTextIsMeasuredWithNimbusSansAdvances)
+{
+    // Helvetica's widths (Nimbus Sans is its metric twin), unkerned, as the layout was made with.
+    struct Case
+    {
+        std::string text;
+        ReceiptFont font;
+        double width;
+    };
+    PDFReceiptCanvas canvas(612, 792);
+    for (const Case& item : {
+             Case{"Exhibit-14-Declaration-of-Jane-Doe.pdf", ReceiptFont::regular, 117.9052},
+             Case{"Exhibit-14-Declaration-of-Jane-Doe.pdf", ReceiptFont::bold, 125.8136},
+             Case{"AVATAR Wolf fifl To", ReceiptFont::regular, 61.2136},
+             Case{"AVATAR Wolf fifl To", ReceiptFont::bold, 65.348},
+             Case{"\u0416\u0443\u0440\u043D\u0430\u043B \u03A3\u03C7\u03AD\u03B4\u03B9\u03BF.pdf",
+                  ReceiptFont::regular, 58.072},
+         }) {
+        SCOPED_TRACE(item.text);
+        // Pango keeps advances in 1/1024 of a point.
+        EXPECT_NEAR(canvas.width(item.text, item.font, 6.8), item.width,
+                    static_cast<double>(item.text.size()) / 1024);
+    }
 }
 
 TEST(PDFReceiptCanvasTest, ControlCharactersAndBrokenBytesInNamesStayVisible)
