@@ -197,7 +197,8 @@ PDFReceiptCanvas::PDFReceiptCanvas(double pageWidth, double pageHeight)
     // is reordered within the line, and its extension stays at its end on the right.
     pango_context_set_base_dir(state->context.get(), PANGO_DIRECTION_LTR);
 
-    state->regular = pango_font_description_from_string(latinFamily);
+    state->regular = pango_font_description_new();
+    pango_font_description_set_family_static(state->regular, latinFamily);
     state->bold = pango_font_description_copy(state->regular);
     pango_font_description_set_weight(state->bold, PANGO_WEIGHT_BOLD);
     if (!state->isNimbusSans(state->regular) || !state->isNimbusSans(state->bold)) {
