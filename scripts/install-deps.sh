@@ -7,7 +7,9 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-qpa-plugins
     libqpdf-dev libpoppler-glib-dev
-    libcairo2-dev libfreetype-dev fonts-urw-base35 fonts-dejavu-core fonts-droid-fallback poppler-utils
+    libcairo2-dev libpango1.0-dev fonts-urw-base35 fonts-dejavu-core fonts-droid-fallback poppler-utils
+    # Receipt fallback fonts found through fontconfig: Hangul (Droid Sans Fallback has none).
+    fonts-nanum
     libicu-dev libssl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     ca-certificates

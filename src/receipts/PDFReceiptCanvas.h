@@ -8,14 +8,16 @@
 
 namespace pallowmere {
 
-// A one-page PDF drawn into memory with cairo. Text is set in Nimbus Sans Regular and Bold (the
-// metric twins of Helvetica and Helvetica-Bold) loaded from their font files, so widths are the
-// same on every machine; characters those fonts lack come from fallback font files when they are
-// installed, and otherwise show as a visible replacement character. Fonts are embedded as subsets.
+// A one-page PDF drawn into memory with cairo, its text laid out by Pango: right-to-left runs are
+// reordered and complex scripts shaped. Latin text is set in Nimbus Sans Regular and Bold (the
+// metric twins of Helvetica and Helvetica-Bold) without kerning, so its widths are the same on
+// every machine; characters those fonts lack come from the fonts fontconfig finds for them, and a
+// character no installed font has shows as a visible replacement character. Fonts are embedded as
+// subsets.
 class PDFReceiptCanvas final : public ReceiptCanvas
 {
 public:
-    // Throws ReceiptRenderError when the fonts cannot be loaded or the PDF surface cannot be made.
+    // Throws ReceiptRenderError when fontconfig has no Nimbus Sans or the PDF surface cannot be made.
     PDFReceiptCanvas(double pageWidth, double pageHeight);
     ~PDFReceiptCanvas() override;
 

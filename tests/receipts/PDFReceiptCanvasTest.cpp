@@ -1,4 +1,7 @@
+#include "receipts/PDFReceiptCanvas.h"
+
 #include "ReceiptFixtures.h"
+#include "base/UnicodeText.h"
 #include "receipts/ReceiptRenderer.h"
 
 #include <glib.h>
@@ -7,13 +10,18 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 namespace pallowmere {
 namespace {
@@ -37,8 +45,37 @@ struct ReadBack
     bool allFontsEmbedded = true;
 };
 
+// What `qpdf --check` does: read every object, parse every page's content stream, write it all
+// again; any warning on the way is a fault.
+void expectPassesQpdfCheck(const std::vector<std::uint8_t>& pdf)
+{
+    struct IgnoreTokens : QPDFObjectHandle::ParserCallbacks
+    {
+        void handleObject(QPDFObjectHandle) override {}
+        void handleEOF() override {}
+    };
+    QPDF document;
+    document.setSuppressWarnings(true);
+    try {
+        document.processMemoryFile("receipt.pdf", reinterpret_cast<const char*>(pdf.data()), pdf.size());
+        IgnoreTokens ignore;
+        for (auto& page : QPDFPageDocumentHelper(document).getAllPages()) {
+            page.parseContents(&ignore);
+        }
+        QPDFWriter writer(document);
+        writer.setOutputMemory();
+        writer.write();
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "qpdf cannot read the receipt: " << error.what();
+    }
+    for (const auto& warning : document.getWarnings()) {
+        ADD_FAILURE() << warning.what();
+    }
+}
+
 ReadBack readBack(const std::vector<std::uint8_t>& pdf)
 {
+    expectPassesQpdfCheck(pdf);
     ReadBack result;
     GBytes* bytes = g_bytes_new(pdf.data(), pdf.size());
     GError* error = nullptr;
@@ -127,21 +164,25 @@ std::vector<std::uint8_t> renderReceipt(const BatchResult& batch, const Spec& sp
                                    "Debian GNU/Linux 12 (bookworm)");
 }
 
+// Kept in the build folder with its PNG for a person to look at (see README.md).
+void keepForALook(const std::vector<std::uint8_t>& pdf, const std::string& name)
+{
+    const fs::path output(RECEIPT_OUTPUT_DIR);
+    fs::create_directories(output);
+    std::ofstream(output / (name + ".pdf"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
+    const std::string command = "pdftoppm -r 100 -png -singlefile '" + (output / (name + ".pdf")).string() +
+                                "' '" + (output / name).string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) {
+        std::cerr << "pdftoppm is not available; no PNG written\n";
+    }
+}
+
 TEST(PDFReceiptCanvasTest, FullReceiptIsOneEmbeddedLetterPageWithItsTextsAndOneLink)
 {
     testing::useTimeZone("America/Los_Angeles");
     const auto pdf = renderReceipt(fullBatch(), fullSpec());
-
-    // Kept for a person to look at.
-    const fs::path output(RECEIPT_OUTPUT_DIR);
-    fs::create_directories(output);
-    std::ofstream(output / "receipt.pdf", std::ios::binary)
-        .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
-    const std::string command = "pdftoppm -png -r 110 -singlefile '" + (output / "receipt.pdf").string() +
-                                "' '" + (output / "receipt").string() + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0) {
-        std::cerr << "pdftoppm is not available; no PNG written\n";
-    }
+    keepForALook(pdf, "receipt");
 
     const auto read = readBack(pdf);
     EXPECT_EQ(read.pages, 1);
@@ -184,19 +225,135 @@ TEST(PDFReceiptCanvasTest, FullReceiptIsOneEmbeddedLetterPageWithItsTextsAndOneL
     EXPECT_TRUE(read.allFontsEmbedded);
 }
 
-TEST(PDFReceiptCanvasTest, CharactersNimbusSansLacksStayVisible)
+// The page text as the pdftotext tool reads it.
+std::string pdftotext(const fs::path& pdf)
+{
+    const std::string command = "pdftotext -enc UTF-8 '" + pdf.string() + "' - 2>/dev/null";
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer{};
+        for (std::size_t read; (read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
+            text.append(buffer.data(), read);
+        }
+        EXPECT_EQ(pclose(pipe), 0) << "pdftotext failed on " << pdf;
+    } else {
+        ADD_FAILURE() << "cannot run pdftotext";
+    }
+    return text;
+}
+
+// The page text without the bidirectional embedding marks that poppler puts around a
+// right-to-left run, so that what is left is the characters in the order they were read.
+std::string withoutBidiControls(const std::string& text)
+{
+    std::string result;
+    for (const char32_t scalar : UnicodeText::scalars(text)) {
+        const bool control = scalar == 0x200E || scalar == 0x200F || (scalar >= 0x202A && scalar <= 0x202E) ||
+                             (scalar >= 0x2066 && scalar <= 0x2069);
+        if (!control) {
+            UnicodeText::appendUTF8(result, scalar);
+        }
+    }
+    return result;
+}
+
+// Names in the scripts a court's filers use, each as it is stored (logical order). The Arabic name
+// has no lam-alef: poppler reads the two letters of a right-to-left ligature back reversed, although
+// the glyph and its /ToUnicode entry are right.
+const std::vector<std::string> namesInManyScripts{
+    "D\u00E9claration finale.pdf",
+    "\u0418\u0441\u043A\u043E\u0432\u043E\u0435 \u0437\u0430\u044F\u0432\u043B\u0435\u043D\u0438\u0435.pdf",
+    "\u0391\u03B3\u03C9\u03B3\u03AE \u03C4\u03B5\u03BB\u03B9\u03BA\u03AE.pdf",
+    "\u05DB\u05EA\u05D1 \u05EA\u05D1\u05D9\u05E2\u05D4.pdf",
+    "\u0645\u0630\u0643\u0631\u0629 \u062F\u0641\u0627\u0639.pdf",
+    "\u8D77\u8BC9\u72B6.pdf",
+    "\u8A34\u72B6\u306E\u5199\u3057.pdf",
+    "\uD55C\uAD6D\uC5B4 \uC11C\uB958.pdf",
+};
+
+TEST(PDFReceiptCanvasTest, NamesInEveryScriptReadBackAsWrittenInEmbeddedFonts)
+{
+    auto names = namesInManyScripts;
+    // Too wide for its cell: cut by whole characters in stored order, then laid out.
+    const std::string longHebrewName = "\u05D1\u05E7\u05E9\u05D4 \u05DC\u05DE\u05EA\u05DF "
+                                       "\u05E6\u05D5 \u05DE\u05E0\u05D9\u05E2\u05D4 "
+                                       "\u05D6\u05DE\u05E0\u05D9 \u05E0\u05D2\u05D3 "
+                                       "\u05D4\u05E0\u05EA\u05D1\u05E2\u05D9\u05DD.pdf";
+    names.push_back(longHebrewName);
+    auto batch = testing::sampleBatch(static_cast<int>(names.size()), 2);
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        batch.files[index].fileName = names[index];
+    }
+    auto spec = testing::sampleSpec();
+    spec.name = "\u05D1\u05D9\u05EA \u05D4\u05DE\u05E9\u05E4\u05D8 \u05D4\u05DE\u05D7\u05D5\u05D6\u05D9";
+    const auto pdf = renderReceipt(batch, spec);
+    keepForALook(pdf, "scripts");
+
+    const auto read = readBack(pdf);
+    EXPECT_EQ(read.text.find("\uFFFD"), std::string::npos);
+    EXPECT_TRUE(read.allFontsEmbedded);
+
+    // pdftotext puts right-to-left runs back into stored order; poppler-glib's page text does not.
+    const std::string text = withoutBidiControls(pdftotext(fs::path(RECEIPT_OUTPUT_DIR) / "scripts.pdf"));
+    for (const std::string& name : namesInManyScripts) {
+        EXPECT_NE(text.find(name), std::string::npos) << "missing: " << name;
+    }
+    EXPECT_NE(text.find(spec.name), std::string::npos);
+
+    // The kept part is a prefix in stored order. pdftotext files the "…" with the right-to-left run
+    // before it, so only its count is checked.
+    EXPECT_EQ(text.find(longHebrewName), std::string::npos);
+    std::string shortened;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("\u2026") != std::string::npos &&
+            line.find("\u05D1\u05E7\u05E9\u05D4") != std::string::npos) {
+            shortened = line;
+        }
+    }
+    const auto ellipsis = shortened.find("\u2026");
+    ASSERT_NE(ellipsis, std::string::npos) << text;
+    shortened.erase(ellipsis, std::string_view("\u2026").size());
+    EXPECT_EQ(shortened.find("\u2026"), std::string::npos);
+    ASSERT_TRUE(shortened.ends_with(".pdf")) << shortened;
+    const std::string kept = shortened.substr(0, shortened.size() - 4);
+    EXPECT_GT(kept.size(), 9U);
+    EXPECT_TRUE(longHebrewName.starts_with(kept)) << kept;
+}
+
+TEST(PDFReceiptCanvasTest, CharactersNoFontHasStayVisible)
 {
     auto batch = testing::sampleBatch(1, 1);
-    batch.files[0].fileName = cjkName;
+    // A private-use character of plane 16: no installed font draws it.
+    batch.files[0].fileName = "a\U0010FFFDb.pdf";
     const auto read = readBack(renderReceipt(batch, testing::sampleSpec()));
-
-    // With Droid Sans Fallback installed the name is drawn; without it each character becomes U+FFFD.
-    if (fs::exists("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf")) {
-        EXPECT_NE(read.text.find("\u8D77\u8A34\u72B6"), std::string::npos);
-    } else {
-        EXPECT_NE(read.text.find("\uFFFD\uFFFD\uFFFD"), std::string::npos);
-    }
+    EXPECT_NE(read.text.find("a\uFFFDb.pdf"), std::string::npos);
     EXPECT_TRUE(read.allFontsEmbedded);
+}
+
+TEST(PDFReceiptCanvasTest, LatinTextIsMeasuredWithNimbusSansAdvances)
+{
+    // Helvetica's widths (Nimbus Sans is its metric twin), unkerned, as the layout was made with.
+    struct Case
+    {
+        std::string text;
+        ReceiptFont font;
+        double width;
+    };
+    PDFReceiptCanvas canvas(612, 792);
+    for (const Case& item : {
+             Case{"Exhibit-14-Declaration-of-Jane-Doe.pdf", ReceiptFont::regular, 117.9052},
+             Case{"Exhibit-14-Declaration-of-Jane-Doe.pdf", ReceiptFont::bold, 125.8136},
+             Case{"AVATAR Wolf fifl To", ReceiptFont::regular, 61.2136},
+             Case{"AVATAR Wolf fifl To", ReceiptFont::bold, 65.348},
+             Case{"\u0416\u0443\u0440\u043D\u0430\u043B \u03A3\u03C7\u03AD\u03B4\u03B9\u03BF.pdf",
+                  ReceiptFont::regular, 58.072},
+         }) {
+        SCOPED_TRACE(item.text);
+        // Pango keeps advances in 1/1024 of a point.
+        EXPECT_NEAR(canvas.width(item.text, item.font, 6.8), item.width,
+                    static_cast<double>(item.text.size()) / 1024);
+    }
 }
 
 TEST(PDFReceiptCanvasTest, ControlCharactersAndBrokenBytesInNamesStayVisible)
@@ -234,6 +391,124 @@ TEST(PDFReceiptCanvasTest, OnlyHttpAddressesBecomeLinks)
         } else {
             EXPECT_TRUE(read.links.empty());
         }
+    }
+}
+
+// The URI of every URI action in the file, and the kind of every other action.
+std::vector<std::string> actionsIn(const std::vector<std::uint8_t>& pdf)
+{
+    static const std::set<std::string> actionKinds{
+        "/GoTo",       "/GoToR",      "/GoToE",       "/Launch",    "/Thread",     "/URI",
+        "/Sound",      "/Movie",      "/Hide",        "/Named",     "/SubmitForm", "/ResetForm",
+        "/ImportData", "/JavaScript", "/SetOCGState", "/Rendition", "/Trans",      "/GoTo3DView"};
+    QPDF document;
+    document.setSuppressWarnings(true);
+    document.processMemoryFile("receipt.pdf", reinterpret_cast<const char*>(pdf.data()), pdf.size());
+    std::vector<std::string> actions;
+    for (auto& object : document.getAllObjects()) {
+        std::vector<QPDFObjectHandle> dictionaries{object};
+        if (object.isDictionary() && object.hasKey("/A")) {
+            dictionaries.push_back(object.getKey("/A"));
+        }
+        for (auto& dictionary : dictionaries) {
+            if (!dictionary.isDictionary()) {
+                continue;
+            }
+            for (const char* key : {"/JS", "/OpenAction", "/AA", "/Next"}) {
+                if (dictionary.hasKey(key)) {
+                    actions.push_back(std::string(key) + " in " + dictionary.unparse());
+                }
+            }
+            auto kind = dictionary.getKey("/S");
+            if (!kind.isName() || !actionKinds.contains(kind.getName())) {
+                continue;
+            }
+            if (kind.getName() == "/URI" && dictionary.getKey("/URI").isString()) {
+                actions.push_back(dictionary.getKey("/URI").getStringValue());
+            } else {
+                actions.push_back(kind.getName() + " action");
+            }
+        }
+    }
+    return actions;
+}
+
+// The page's annotations as subtype and action URI.
+std::vector<std::pair<std::string, std::string>> annotationsIn(const std::vector<std::uint8_t>& pdf)
+{
+    QPDF document;
+    document.setSuppressWarnings(true);
+    document.processMemoryFile("receipt.pdf", reinterpret_cast<const char*>(pdf.data()), pdf.size());
+    std::vector<std::pair<std::string, std::string>> result;
+    for (auto& page : QPDFPageDocumentHelper(document).getAllPages()) {
+        for (auto& annotation : page.getAnnotations()) {
+            auto handle = annotation.getObjectHandle();
+            auto action = handle.getKey("/A");
+            const bool isURI = action.isDictionary() && action.getKey("/S").isName() &&
+                               action.getKey("/S").getName() == "/URI" && action.getKey("/URI").isString();
+            result.emplace_back(annotation.getSubtype(), isURI ? action.getKey("/URI").getStringValue() : "");
+        }
+    }
+    return result;
+}
+
+using Annotation = std::pair<std::string, std::string>;
+
+TEST(PDFReceiptCanvasTest, HostileSourceAddressBecomesOneEncodedLinkAndNoScript)
+{
+    struct Case
+    {
+        std::string url;
+        std::string linked;
+    };
+    for (const Case& item :
+         {Case{"https://example.org/)/S/JavaScript/JS(app.alert(1))",
+               "https://example.org/%29/S/JavaScript/JS%28app.alert%281%29%29"},
+          Case{"https://example.org/a')>>/OpenAction<</S/JavaScript/JS(app.alert(2))>>(",
+               "https://example.org/a'%29>>/OpenAction<</S/JavaScript/JS%28app.alert%282%29%29>>%28"},
+          Case{"https://example.org/(unbalanced", "https://example.org/%28unbalanced"}}) {
+        SCOPED_TRACE(item.url);
+        auto spec = testing::sampleSpec();
+        spec.source.url = item.url;
+        const auto pdf = renderReceipt(testing::sampleBatch(1, 0), spec);
+        const auto read = readBack(pdf);
+        if (item.url.find('>') == std::string::npos) {
+            // The page shows the address as the spec wrote it; only the link is encoded.
+            EXPECT_NE(read.text.find(item.url), std::string::npos);
+            EXPECT_EQ(annotationsIn(pdf), (std::vector<Annotation>{{"/Link", item.linked}}));
+            EXPECT_EQ(actionsIn(pdf), std::vector<std::string>{item.linked});
+        } else {
+            // Not an address at all ("<" and ">" never are): neither drawn nor linked.
+            EXPECT_TRUE(annotationsIn(pdf).empty());
+            EXPECT_TRUE(actionsIn(pdf).empty());
+        }
+    }
+}
+
+TEST(PDFReceiptCanvasTest, LinkAddressIsWrittenEncodedWhateverItHolds)
+{
+    struct Case
+    {
+        std::string address;
+        std::string written;
+    };
+    for (const Case& item : {
+             Case{"https://example.org/a\\) /S /JavaScript /JS (app.alert(3)",
+                  "https://example.org/a%5C%29%20/S%20/JavaScript%20/JS%20%28app.alert%283%29"},
+             Case{"https://example.org/x>> /OpenAction << /S /JavaScript /JS (4) >>",
+                  "https://example.org/x>>%20/OpenAction%20<<%20/S%20/JavaScript%20/JS%20%284%29%20>>"},
+             Case{"https://example.org/one\ntwo\r)\t\x7F", "https://example.org/one%0Atwo%0D%29%09%7F"},
+             Case{"https://\u4F8B\u3048.jp/caf\u00E9(1)", "https://%E4%BE%8B%E3%81%88.jp/caf%C3%A9%281%29"},
+             Case{"https://example.org/it's\\'", "https://example.org/it's%5C'"},
+         }) {
+        SCOPED_TRACE(item.address);
+        PDFReceiptCanvas canvas(612, 792);
+        canvas.text("Source", ReceiptFont::regular, 6.5, 0, 36, 602);
+        canvas.link(item.address, ReceiptRect{36, 600, 540, 8});
+        const auto pdf = canvas.finish();
+        expectPassesQpdfCheck(pdf);
+        EXPECT_EQ(annotationsIn(pdf), (std::vector<Annotation>{{"/Link", item.written}}));
+        EXPECT_EQ(actionsIn(pdf), std::vector<std::string>{item.written});
     }
 }
 
