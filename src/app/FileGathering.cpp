@@ -114,6 +114,32 @@ FileGatherer::FileGatherer(std::shared_ptr<const FileSystemProbe> fileSystem)
     : fileSystem_(std::move(fileSystem))
 {}
 
+void FileGatherer::takeEntry(const FileSystemProbe::Entry& entry, Subfolders subfolders, FolderScan& scan,
+                             std::vector<std::vector<FileSystemProbe::Entry>>& pending) const
+{
+    switch (entry.kind) {
+    case FileSystemProbe::Kind::regularFile:
+        if (hasPDFExtension(entry.path)) {
+            scan.pdfs.push_back(entry.path);
+        } else {
+            ++scan.skippedCount;
+        }
+        break;
+    case FileSystemProbe::Kind::folder:
+        if (subfolders == Subfolders::excluded) {
+            break;
+        }
+        if (auto subfolderEntries = fileSystem_->entries(entry.path)) {
+            pending.push_back(std::move(*subfolderEntries));
+        } else {
+            scan.deniedFolders.push_back(entry.path);
+        }
+        break;
+    case FileSystemProbe::Kind::other:
+        break;
+    }
+}
+
 std::optional<FolderScan> FileGatherer::scanFolder(const std::filesystem::path& folder,
                                                    Subfolders subfolders) const
 {
@@ -131,28 +157,8 @@ std::optional<FolderScan> FileGatherer::scanFolder(const std::filesystem::path& 
         const std::vector<FileSystemProbe::Entry> entries = std::move(pending.back());
         pending.pop_back();
         for (const auto& entry : entries) {
-            if (isHidden(entry.path)) {
-                continue;
-            }
-            switch (entry.kind) {
-            case FileSystemProbe::Kind::regularFile:
-                if (hasPDFExtension(entry.path)) {
-                    scan.pdfs.push_back(entry.path);
-                } else {
-                    ++scan.skippedCount;
-                }
-                break;
-            case FileSystemProbe::Kind::folder:
-                if (subfolders == Subfolders::included) {
-                    if (auto subfolderEntries = fileSystem_->entries(entry.path)) {
-                        pending.push_back(std::move(*subfolderEntries));
-                    } else {
-                        scan.deniedFolders.push_back(entry.path);
-                    }
-                }
-                break;
-            case FileSystemProbe::Kind::other:
-                break;
+            if (!isHidden(entry.path)) {
+                takeEntry(entry, subfolders, scan, pending);
             }
         }
     }

@@ -87,6 +87,9 @@ public:
 private:
     FileIntakeChange appendFiles(const FileIntake& intake, const std::vector<std::filesystem::path>& incoming,
                                  int skippedCount, FileIntakeChange change) const;
+    // Files an entry of a folder into the scan; a readable subfolder's entries join the pending ones.
+    void takeEntry(const FileSystemProbe::Entry& entry, Subfolders subfolders, FolderScan& scan,
+                   std::vector<std::vector<FileSystemProbe::Entry>>& pending) const;
 
     std::shared_ptr<const FileSystemProbe> fileSystem_;
 };
