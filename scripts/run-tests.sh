@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
 # warnings as errors, and runs every test through CTest. The batch engine's tests also run in a
-# small ThreadSanitizer build of their own. Last come the format and clang-tidy checks.
+# small ThreadSanitizer build of their own, and the format and clang-tidy checks run before the suite,
+# so the suite's summary is the last thing printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +18,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-ctest --preset ci --parallel "$(nproc)"
+scripts/check-style.sh
 
 pids=()
 for test in checking_CheckEngineTest checking_FileCheckTest checking_TimedFileCheckTest; do
@@ -28,4 +29,4 @@ for pid in "${pids[@]}"; do
     wait "$pid"
 done
 
-scripts/check-style.sh
+ctest --preset ci --parallel "$(nproc)"
