@@ -3,6 +3,7 @@
 #include "ui/Theme.h"
 
 #include <QPainter>
+#include <QtMath>
 
 namespace pallowmere {
 
@@ -46,8 +47,9 @@ void Badge::setOpacity(double opacity)
 
 QSize Badge::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text_) + 2 * horizontalPadding, metrics.height() + 2 * verticalPadding};
+    const QFontMetricsF metrics(font());
+    return {qCeil(metrics.horizontalAdvance(text_)) + 2 * horizontalPadding,
+            qCeil(metrics.height()) + 2 * verticalPadding};
 }
 
 QSize Badge::minimumSizeHint() const

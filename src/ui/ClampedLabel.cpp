@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -86,8 +87,8 @@ int ClampedLabel::heightForWidth(int width) const
 
 QSize ClampedLabel::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    const int width = metrics.horizontalAdvance(text_);
+    // Rounded up: a width rounded down would elide the text it was measured for.
+    const int width = qCeil(QFontMetricsF(font()).horizontalAdvance(text_));
     return {width, heightForWidth(std::max(width, 1))};
 }
 
