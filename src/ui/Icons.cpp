@@ -9,7 +9,6 @@
 #include <QStandardPaths>
 
 #include <initializer_list>
-#include <utility>
 
 namespace pallowmere::Icons {
 
