@@ -17,6 +17,8 @@ packages=(
     clang-format clang-tidy
     # Real-world PDFs that the PDF layer's tests compare with pdfinfo and pdffonts.
     gnuplot-doc libtasn1-doc shared-mime-info
+    # Screenshots of the widgets on a virtual display (the ui_gallery program).
+    xvfb xauth
 )
 
 missing=()

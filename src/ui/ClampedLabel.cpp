@@ -1,0 +1,122 @@
+#include "ui/ClampedLabel.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <algorithm>
+
+namespace pallowmere {
+
+ClampedLabel::ClampedLabel(const QString& text, int maxLines, Qt::TextElideMode elideMode, QWidget* parent)
+    : QWidget(parent)
+    , text_(text)
+    , maxLines_(std::max(1, maxLines))
+    , elideMode_(elideMode)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(text);
+}
+
+void ClampedLabel::setText(const QString& text)
+{
+    if (text == text_) {
+        return;
+    }
+    text_ = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void ClampedLabel::setInk(TextInk ink)
+{
+    ink_ = ink;
+    update();
+}
+
+void ClampedLabel::setOpacity(double opacity)
+{
+    opacity_ = opacity;
+    update();
+}
+
+QString ClampedLabel::shownText() const
+{
+    return lines(width()).join(QLatin1Char('\n'));
+}
+
+QStringList ClampedLabel::lines(int width) const
+{
+    const QFontMetrics metrics(font());
+    if (maxLines_ == 1) {
+        return {metrics.elidedText(text_, elideMode_, width)};
+    }
+
+    QTextLayout layout(text_, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList shown;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width);
+        if (shown.size() == maxLines_ - 1) {
+            // The last line takes everything left and is cut at its end.
+            shown << metrics.elidedText(text_.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        shown << text_.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return shown.isEmpty() ? QStringList{QString()} : shown;
+}
+
+int ClampedLabel::heightForWidth(int width) const
+{
+    const QFontMetrics metrics(font());
+    return static_cast<int>(lines(width).size()) * metrics.lineSpacing();
+}
+
+QSize ClampedLabel::sizeHint() const
+{
+    // Rounded up: a width rounded down would elide the text it was measured for.
+    const int width = qCeil(QFontMetricsF(font()).horizontalAdvance(text_));
+    return {width, heightForWidth(std::max(width, 1))};
+}
+
+QSize ClampedLabel::minimumSizeHint() const
+{
+    // Any width will do: the text elides. The height is one line, the layout asks heightForWidth for more.
+    return {0, QFontMetrics(font()).lineSpacing()};
+}
+
+void ClampedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setOpacity(opacity_);
+    painter.setPen(Theme::color(ink_, palette()));
+    const QFontMetrics metrics(font());
+    int y = 0;
+    for (const QString& line : lines(width())) {
+        painter.drawText(QRect(0, y, width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += metrics.lineSpacing();
+    }
+}
+
+void ClampedLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        updateGeometry();
+    }
+    QWidget::changeEvent(event);
+}
+
+} // namespace pallowmere

@@ -1,0 +1,61 @@
+#include "ui/FileResultListModel.h"
+
+namespace pallowmere {
+
+FileResultListModel::FileResultListModel(QObject* parent)
+    : QAbstractListModel(parent)
+{}
+
+void FileResultListModel::setResults(std::vector<FileCheckResult> results)
+{
+    beginResetModel();
+    results_ = std::move(results);
+    endResetModel();
+}
+
+const FileCheckResult* FileResultListModel::result(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this || index.row() < 0 ||
+        static_cast<std::size_t>(index.row()) >= results_.size()) {
+        return nullptr;
+    }
+    return &results_[static_cast<std::size_t>(index.row())];
+}
+
+std::optional<int> FileResultListModel::row(const std::filesystem::path& path) const
+{
+    for (std::size_t index = 0; index < results_.size(); ++index) {
+        if (results_[index].path == path) {
+            return static_cast<int>(index);
+        }
+    }
+    return std::nullopt;
+}
+
+int FileResultListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(results_.size());
+}
+
+QVariant FileResultListModel::data(const QModelIndex& index, int role) const
+{
+    const FileCheckResult* shown = result(index);
+    if (shown == nullptr) {
+        return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::fromStdString(shown->fileName);
+    case Qt::AccessibleTextRole:
+        return QString::fromStdString(shown->fileName) + QStringLiteral(", ") +
+               QString::fromUtf8(label(shown->conclusion));
+    case ResultRole:
+        return QVariant::fromValue(shown);
+    case PathRole:
+        return QString::fromStdString(shown->path.string());
+    default:
+        return {};
+    }
+}
+
+} // namespace pallowmere

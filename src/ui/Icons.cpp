@@ -1,0 +1,195 @@
+#include "ui/Icons.h"
+
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStandardPaths>
+
+#include <initializer_list>
+
+namespace pallowmere::Icons {
+
+namespace {
+
+bool ownIconsOnly = false;
+
+enum class Drawing
+{
+    findInDocument,
+    warning,
+    removeFile,
+    arrowIntoTray,
+    arrowOutOfTray,
+    back,
+};
+
+void drawTray(QPainter& painter)
+{
+    painter.drawPolyline(QPolygonF({{5, 12}, {5, 19}, {19, 19}, {19, 12}}));
+}
+
+void drawArrow(QPainter& painter, double fromY, double toY)
+{
+    painter.drawLine(QPointF(12, fromY), QPointF(12, toY));
+    const double head = toY > fromY ? -4 : 4;
+    painter.drawPolyline(QPolygonF({{8, toY + head}, {12, toY}, {16, toY + head}}));
+}
+
+// Each drawing is made on a 24 × 24 grid in the palette's text colour, so it suits light and dark.
+void draw(Drawing drawing, QPainter& painter, const QPalette& palette)
+{
+    const QColor ink = palette.color(QPalette::WindowText);
+    QPen pen(ink, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    switch (drawing) {
+    case Drawing::findInDocument:
+        painter.drawPolyline(QPolygonF({{13, 20}, {5, 20}, {5, 3}, {13, 3}, {17, 7}, {17, 9}}));
+        painter.drawEllipse(QPointF(15, 15), 3.5, 3.5);
+        painter.drawLine(QPointF(17.6, 17.6), QPointF(21, 21));
+        break;
+    case Drawing::warning: {
+        QPainterPath triangle;
+        triangle.addPolygon(QPolygonF({{12, 3}, {22, 20}, {2, 20}, {12, 3}}));
+        painter.setPen(
+            QPen(Theme::color(StatusTone::orange, palette), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Theme::color(StatusTone::orange, palette));
+        painter.drawPath(triangle);
+        painter.setPen(QPen(palette.color(QPalette::Base), 2.2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(12, 9), QPointF(12, 13.5));
+        painter.drawPoint(QPointF(12, 17));
+        break;
+    }
+    case Drawing::removeFile:
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::secondary(palette));
+        painter.drawEllipse(QPointF(12, 12), 9, 9);
+        painter.setPen(QPen(palette.color(QPalette::Base), 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 15.5));
+        painter.drawLine(QPointF(15.5, 8.5), QPointF(8.5, 15.5));
+        break;
+    case Drawing::arrowIntoTray:
+        drawTray(painter);
+        drawArrow(painter, 3, 14);
+        break;
+    case Drawing::arrowOutOfTray:
+        drawTray(painter);
+        drawArrow(painter, 15, 3);
+        break;
+    case Drawing::back:
+        painter.drawPolyline(QPolygonF({{15, 5}, {8, 12}, {15, 19}}));
+        break;
+    }
+}
+
+// Paints at whatever size is asked, in the application palette of the moment.
+class DrawnIconEngine final : public QIconEngine
+{
+public:
+    explicit DrawnIconEngine(Drawing drawing)
+        : drawing_(drawing)
+    {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.topLeft());
+        painter->scale(rect.width() / 24.0, rect.height() / 24.0);
+        if (mode == QIcon::Disabled) {
+            painter->setOpacity(0.4);
+        }
+        draw(drawing_, *painter, QApplication::palette());
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new DrawnIconEngine(drawing_); }
+    QString key() const override { return QStringLiteral("pallowmere-drawn"); }
+
+private:
+    Drawing drawing_;
+};
+
+QIcon themed(std::initializer_list<const char*> names, Drawing fallback)
+{
+    if (!ownIconsOnly) {
+        for (const char* name : names) {
+            QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+            if (!icon.isNull()) {
+                return icon;
+            }
+        }
+    }
+    return QIcon(new DrawnIconEngine(fallback));
+}
+
+} // namespace
+
+QIcon findInDocument()
+{
+    return themed({"edit-find", "system-search"}, Drawing::findInDocument);
+}
+
+QIcon warning()
+{
+    return themed({"dialog-warning"}, Drawing::warning);
+}
+
+QIcon removeFile()
+{
+    return themed({}, Drawing::removeFile);
+}
+
+QIcon exportReceipt()
+{
+    return themed({"document-save"}, Drawing::arrowIntoTray);
+}
+
+QIcon importSpec()
+{
+    return themed({"document-import", "document-open"}, Drawing::arrowIntoTray);
+}
+
+QIcon exportSpec()
+{
+    return themed({"document-export", "document-save-as"}, Drawing::arrowOutOfTray);
+}
+
+QIcon back()
+{
+    return themed({"go-previous"}, Drawing::back);
+}
+
+void setUpTheme()
+{
+    const QString theme = QIcon::themeName();
+    if (!theme.isEmpty() && theme != QStringLiteral("hicolor")) {
+        return;
+    }
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        searchPaths << folder + QStringLiteral("/icons");
+    }
+    searchPaths.removeDuplicates();
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+}
+
+void setOwnIconsOnly(bool ownOnly)
+{
+    ownIconsOnly = ownOnly;
+}
+
+} // namespace pallowmere::Icons
