@@ -212,9 +212,9 @@ int runFolder(const std::filesystem::path& folder, const std::string& spec, std:
 
     if (perFile) {
         for (const FileCheckResult& file : batch.files) {
-            printFields({file.path.string(), "\t", rawValue(file.conclusion)});
+            printFields({file.path.string(), "\t", textOf(file.conclusion)});
             for (const RuleOutcome& outcome : file.outcomes) {
-                printFields({"\t", shortCode(outcome.rule), "=", rawValue(outcome.status)});
+                printFields({"\t", shortCode(outcome.rule), "=", textOf(outcome.status)});
             }
             printLine("", {});
         }
