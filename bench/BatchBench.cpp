@@ -125,10 +125,9 @@ void reportRates(benchmark::State& state, const BatchResult& batch)
     state.counters["peakMB"] = peakMemoryMB();
 }
 
-// A batch of many small filings at the application's parallelism.
-void BM_Batch(benchmark::State& state)
+// Checks the folder's files with the default spec once per iteration.
+void checkRepeatedly(benchmark::State& state, const GeneratedFolder& folder)
 {
-    const GeneratedFolder folder(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const CheckEngine engine(SpecLoader::loadBuiltIn(defaultSpecID));
     BatchResult batch;
     for (auto _ : state) {
@@ -137,19 +136,19 @@ void BM_Batch(benchmark::State& state)
     }
     reportRates(state, batch);
 }
+
+// A batch of many small filings at the application's parallelism.
+void BM_Batch(benchmark::State& state)
+{
+    checkRepeatedly(state,
+                    GeneratedFolder(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+}
 BENCHMARK(BM_Batch)->Args({100, 10})->Args({20, 100})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One large file: its pages are read one after another on one thread.
 void BM_LargeFile(benchmark::State& state)
 {
-    const GeneratedFolder folder(1, static_cast<int>(state.range(0)));
-    const CheckEngine engine(SpecLoader::loadBuiltIn(defaultSpecID));
-    BatchResult batch;
-    for (auto _ : state) {
-        batch = checkAll(engine, folder.files());
-        benchmark::DoNotOptimize(batch);
-    }
-    reportRates(state, batch);
+    checkRepeatedly(state, GeneratedFolder(1, static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_LargeFile)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -212,9 +211,9 @@ int runFolder(const std::filesystem::path& folder, const std::string& spec, std:
 
     if (perFile) {
         for (const FileCheckResult& file : batch.files) {
-            printFields({file.path.string(), "\t", rawValue(file.conclusion)});
+            printFields({file.path.string(), "\t", textOf(file.conclusion)});
             for (const RuleOutcome& outcome : file.outcomes) {
-                printFields({"\t", shortCode(outcome.rule), "=", rawValue(outcome.status)});
+                printFields({"\t", shortCode(outcome.rule), "=", textOf(outcome.status)});
             }
             printLine("", {});
         }

@@ -10,17 +10,6 @@ namespace pallowmere {
 
 namespace {
 
-template <typename Enum>
-std::optional<Enum> caseWithText(std::string_view value)
-{
-    for (const Enum candidate : allCases<Enum>()) {
-        if (rawValue(candidate) == value) {
-            return candidate;
-        }
-    }
-    return std::nullopt;
-}
-
 int countConclusions(const std::vector<FileCheckResult>& files, FileConclusion conclusion)
 {
     return static_cast<int>(
@@ -41,52 +30,6 @@ std::int64_t saturatingSum(std::int64_t sum, std::int64_t value)
 
 } // namespace
 
-std::string_view rawValue(RuleStatus value)
-{
-    switch (value) {
-    case RuleStatus::pass:
-        return "pass";
-    case RuleStatus::fail:
-        return "fail";
-    case RuleStatus::warning:
-        return "warning";
-    case RuleStatus::undetermined:
-        return "undetermined";
-    case RuleStatus::notExecuted:
-        return "notExecuted";
-    case RuleStatus::notApplicable:
-        return "notApplicable";
-    }
-    return {};
-}
-
-template <>
-std::optional<RuleStatus> fromRawValue<RuleStatus>(std::string_view text)
-{
-    return caseWithText<RuleStatus>(text);
-}
-
-std::string_view rawValue(FileConclusion value)
-{
-    switch (value) {
-    case FileConclusion::passesThisSpec:
-        return "passesThisSpec";
-    case FileConclusion::doesNotMatchThisSpec:
-        return "doesNotMatchThisSpec";
-    case FileConclusion::couldNotBeDetermined:
-        return "couldNotBeDetermined";
-    case FileConclusion::skipped:
-        return "skipped";
-    }
-    return {};
-}
-
-template <>
-std::optional<FileConclusion> fromRawValue<FileConclusion>(std::string_view text)
-{
-    return caseWithText<FileConclusion>(text);
-}
-
 std::string_view label(FileConclusion conclusion)
 {
     switch (conclusion) {
@@ -100,29 +43,6 @@ std::string_view label(FileConclusion conclusion)
         return "Skipped";
     }
     return {};
-}
-
-std::string_view rawValue(EvidenceKind value)
-{
-    switch (value) {
-    case EvidenceKind::page:
-        return "page";
-    case EvidenceKind::field:
-        return "field";
-    case EvidenceKind::characterIndex:
-        return "characterIndex";
-    case EvidenceKind::byteSize:
-        return "byteSize";
-    case EvidenceKind::pageGeometry:
-        return "pageGeometry";
-    }
-    return {};
-}
-
-template <>
-std::optional<EvidenceKind> fromRawValue<EvidenceKind>(std::string_view text)
-{
-    return caseWithText<EvidenceKind>(text);
 }
 
 std::string PageReadFailure::message() const

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +26,19 @@ enum class RuleStatus
     notApplicable
 };
 
+template <>
+struct EnumTexts<RuleStatus>
+{
+    static constexpr std::array<std::pair<RuleStatus, std::string_view>, 6> table{{
+        {RuleStatus::pass, "pass"},
+        {RuleStatus::fail, "fail"},
+        {RuleStatus::warning, "warning"},
+        {RuleStatus::undetermined, "undetermined"},
+        {RuleStatus::notExecuted, "notExecuted"},
+        {RuleStatus::notApplicable, "notApplicable"},
+    }};
+};
+
 // The verdict on one file.
 enum class FileConclusion
 {
@@ -34,6 +46,17 @@ enum class FileConclusion
     doesNotMatchThisSpec,
     couldNotBeDetermined,
     skipped
+};
+
+template <>
+struct EnumTexts<FileConclusion>
+{
+    static constexpr std::array<std::pair<FileConclusion, std::string_view>, 4> table{{
+        {FileConclusion::passesThisSpec, "passesThisSpec"},
+        {FileConclusion::doesNotMatchThisSpec, "doesNotMatchThisSpec"},
+        {FileConclusion::couldNotBeDetermined, "couldNotBeDetermined"},
+        {FileConclusion::skipped, "skipped"},
+    }};
 };
 
 // "Passes this spec", "Does not match this spec", "Could not be determined", "Skipped".
@@ -48,49 +71,6 @@ enum class EvidenceKind
     byteSize,
     pageGeometry
 };
-
-// Each case's text is its name. fromRawValue matches the whole text exactly, letter case included,
-// and gives no value for any other text.
-std::string_view rawValue(RuleStatus value);
-std::string_view rawValue(FileConclusion value);
-std::string_view rawValue(EvidenceKind value);
-
-template <typename Enum>
-std::optional<Enum> fromRawValue(std::string_view text);
-template <>
-std::optional<RuleStatus> fromRawValue<RuleStatus>(std::string_view text);
-template <>
-std::optional<FileConclusion> fromRawValue<FileConclusion>(std::string_view text);
-template <>
-std::optional<EvidenceKind> fromRawValue<EvidenceKind>(std::string_view text);
-
-namespace detail {
-inline constexpr std::array<RuleStatus, 6> allRuleStatuses{
-    RuleStatus::pass,         RuleStatus::fail,        RuleStatus::warning,
-    RuleStatus::undetermined, RuleStatus::notExecuted, RuleStatus::notApplicable};
-inline constexpr std::array<FileConclusion, 4> allFileConclusions{
-    FileConclusion::passesThisSpec, FileConclusion::doesNotMatchThisSpec,
-    FileConclusion::couldNotBeDetermined, FileConclusion::skipped};
-inline constexpr std::array<EvidenceKind, 5> allEvidenceKinds{
-    EvidenceKind::page, EvidenceKind::field, EvidenceKind::characterIndex, EvidenceKind::byteSize,
-    EvidenceKind::pageGeometry};
-} // namespace detail
-
-template <>
-constexpr std::span<const RuleStatus> allCases<RuleStatus>()
-{
-    return detail::allRuleStatuses;
-}
-template <>
-constexpr std::span<const FileConclusion> allCases<FileConclusion>()
-{
-    return detail::allFileConclusions;
-}
-template <>
-constexpr std::span<const EvidenceKind> allCases<EvidenceKind>()
-{
-    return detail::allEvidenceKinds;
-}
 
 struct RuleEvidence
 {

@@ -149,6 +149,26 @@ void appendDisallowedAnnotations(const PDFAnnotationTypes& types, int pageNumber
     }
 }
 
+// A rule that found nothing wrong passes, unless pages could not be read: then it is undetermined.
+RuleOutcome passWhenFullyRead(const SpecRule& rule, const Context& context, RuleEvidence passEvidence)
+{
+    if (context.hasPageReadFailure()) {
+        return RuleEvaluations::pageReadFailureOutcome(rule, context);
+    }
+    return makeOutcome(rule, RuleStatus::pass, {std::move(passEvidence)});
+}
+
+// The close of a page-walking rule: any violation fails it.
+RuleOutcome verdict(const SpecRule& rule, const Context& context, std::vector<RuleEvidence> violations,
+                    std::string failureReason, RuleEvidence passEvidence)
+{
+    if (!violations.empty()) {
+        return makeOutcome(rule, RuleRunner::failingStatus(rule), std::move(violations),
+                           std::move(failureReason));
+    }
+    return passWhenFullyRead(rule, context, std::move(passEvidence));
+}
+
 } // namespace
 
 namespace RuleEvaluations {
@@ -175,16 +195,9 @@ RuleOutcome pageGeometry(const SpecRule& rule, const PageGeometryParams& params,
             break;
         }
     }
-    if (!items.empty()) {
-        return makeOutcome(rule, RuleRunner::failingStatus(rule), std::move(items),
-                           "One or more pages do not match an allowed size.");
-    }
-    if (context.hasPageReadFailure()) {
-        return pageReadFailureOutcome(rule, context);
-    }
-    return makeOutcome(rule, RuleStatus::pass,
-                       {pageEvidence(EvidenceKind::pageGeometry, std::nullopt, std::nullopt,
-                                     "All pages match an allowed size.")});
+    return verdict(rule, context, std::move(items), "One or more pages do not match an allowed size.",
+                   pageEvidence(EvidenceKind::pageGeometry, std::nullopt, std::nullopt,
+                                "All pages match an allowed size."));
 }
 
 RuleOutcome textLayer(const SpecRule& rule, const TextLayerParams& params, const Context& context)
@@ -254,12 +267,9 @@ RuleOutcome fonts(const SpecRule& rule, const FontsParams& params, const Context
                                "Text is present but no font resources could be inspected, so font embedding "
                                "could not be verified.");
         }
-        if (context.hasPageReadFailure()) {
-            return pageReadFailureOutcome(rule, context);
-        }
-        return makeOutcome(
-            rule, RuleStatus::pass,
-            {pageEvidence(EvidenceKind::field, std::nullopt, "fonts", "No font resources found.")});
+        return passWhenFullyRead(
+            rule, context,
+            pageEvidence(EvidenceKind::field, std::nullopt, "fonts", "No font resources found."));
     }
     std::vector<RuleEvidence> items;
     for (const PDFFontUsage& font : found) {
@@ -275,17 +285,10 @@ RuleOutcome fonts(const SpecRule& rule, const FontsParams& params, const Context
             break;
         }
     }
-    if (!items.empty()) {
-        return makeOutcome(rule, RuleRunner::failingStatus(rule), std::move(items),
-                           "One or more fonts are not embedded.");
-    }
-    if (context.hasPageReadFailure()) {
-        return pageReadFailureOutcome(rule, context);
-    }
-    return makeOutcome(rule, RuleStatus::pass,
-                       {pageEvidence(EvidenceKind::field, std::nullopt, "fonts",
-                                     NumberText::integer(static_cast<std::int64_t>(found.size())) +
-                                         " font(s) found; all are embedded.")});
+    return verdict(rule, context, std::move(items), "One or more fonts are not embedded.",
+                   pageEvidence(EvidenceKind::field, std::nullopt, "fonts",
+                                NumberText::integer(static_cast<std::int64_t>(found.size())) +
+                                    " font(s) found; all are embedded."));
 }
 
 RuleOutcome annotations(const SpecRule& rule, const AnnotationsParams& params, const Context& context)
@@ -303,16 +306,10 @@ RuleOutcome annotations(const SpecRule& rule, const AnnotationsParams& params, c
     if (!finished) {
         return cancelledOutcome(rule);
     }
-    if (!items.empty()) {
-        return makeOutcome(rule, RuleRunner::failingStatus(rule), std::move(items),
-                           "The file contains annotations or form fields that this spec does not allow.");
-    }
-    if (context.hasPageReadFailure()) {
-        return pageReadFailureOutcome(rule, context);
-    }
-    return makeOutcome(rule, RuleStatus::pass,
-                       {pageEvidence(EvidenceKind::page, std::nullopt, std::nullopt,
-                                     "No disallowed annotations or form fields.")});
+    return verdict(rule, context, std::move(items),
+                   "The file contains annotations or form fields that this spec does not allow.",
+                   pageEvidence(EvidenceKind::page, std::nullopt, std::nullopt,
+                                "No disallowed annotations or form fields."));
 }
 
 } // namespace RuleEvaluations

@@ -54,35 +54,28 @@ private:
 
     static bool startsWithDigit(std::string_view text) { return !text.empty() && isDigit(text.front()); }
 
-    bool scanIntegerPart(std::string_view& text)
+    // Moves the leading digits of text into the coefficient; how many there were.
+    std::size_t takeDigits(std::string_view& text)
     {
-        if (take(text, '0')) {
-            return true;
-        }
-        if (!startsWithDigit(text)) {
-            return false;
-        }
+        std::size_t count = 0;
         while (startsWithDigit(text)) {
             digits.push_back(text.front());
             text.remove_prefix(1);
+            ++count;
         }
-        return true;
+        return count;
     }
+
+    bool scanIntegerPart(std::string_view& text) { return take(text, '0') || takeDigits(text) > 0; }
 
     bool scanFraction(std::string_view& text)
     {
         if (!take(text, '.')) {
             return true;
         }
-        if (!startsWithDigit(text)) {
-            return false;
-        }
-        while (startsWithDigit(text)) {
-            digits.push_back(text.front());
-            text.remove_prefix(1);
-            --exponent;
-        }
-        return true;
+        const std::size_t count = takeDigits(text);
+        exponent -= static_cast<long long>(count);
+        return count > 0;
     }
 
     bool scanExponent(std::string_view& text)

@@ -133,12 +133,7 @@ Spec SpecLibrary::updateThreshold(std::string_view specID, RuleID ruleID, const 
     Key key = keyOf(current.id);
     JSONValue document = SpecDocumentEditor::withRuleParams(current.raw, ruleID, params,
                                                             SpecDocumentEditor::UserModified::yes);
-    Spec changed = validated(document);
-    changed.isUserProvided = current.isUserProvided;
-    persist(document, key);
-    recordDocument(document, key);
-    current = changed;
-    return changed;
+    return adoptChange(current, document, key);
 }
 
 Spec SpecLibrary::restoreRule(std::string_view specID, RuleID ruleID)
@@ -169,12 +164,7 @@ Spec SpecLibrary::restoreRule(std::string_view specID, RuleID ruleID)
     }
 
     // A user spec always keeps its document: it has no other copy.
-    Spec changed = validated(document);
-    changed.isUserProvided = current.isUserProvided;
-    persist(document, key);
-    recordDocument(document, key);
-    current = changed;
-    return changed;
+    return adoptChange(current, document, key);
 }
 
 Spec SpecLibrary::importSpec(std::string_view data, DuplicatePolicy policy)
@@ -249,6 +239,16 @@ Spec& SpecLibrary::specForChange(std::string_view specID)
         throw SpecLibraryError::unknownSpec(std::string(specID));
     }
     return *spec;
+}
+
+Spec SpecLibrary::adoptChange(Spec& current, const JSONValue& document, const Key& key)
+{
+    Spec changed = validated(document);
+    changed.isUserProvided = current.isUserProvided;
+    persist(document, key);
+    recordDocument(document, key);
+    current = changed;
+    return changed;
 }
 
 void SpecLibrary::persist(const JSONValue& document, const Key& key) const

@@ -86,6 +86,9 @@ private:
     Spec& specForChange(std::string_view specID);
     bool isBuiltIn(const Key& key) const { return builtInIDs_.contains(key); }
 
+    // Validates and saves a changed document of the spec, then makes it the spec's current state.
+    Spec adoptChange(Spec& current, const JSONValue& document, const Key& key);
+
     // The store rewritten with the document recorded (or removed) under the key; memory is not changed.
     void persist(const JSONValue& document, const Key& key) const;
     void removeDocument(const Key& key) const;

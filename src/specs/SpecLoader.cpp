@@ -2,6 +2,7 @@
 
 #include "base/Files.h"
 #include "base/NumberText.h"
+#include "base/TextJoin.h"
 #include "specs/BuiltInSpecs.h"
 #include "specs/ContentHash.h"
 #include "specs/JSONValue.h"
@@ -185,15 +186,12 @@ Enum decodeEnum(const JSONValue& value, const std::string& path, std::string_vie
     const std::string text = decodeString(value, path);
     const std::optional<Enum> result = valueOf<Enum>(text);
     if (!result) {
-        std::string allowed;
+        std::vector<std::string> allowed;
         for (Enum candidate : allCases<Enum>()) {
-            if (!allowed.empty()) {
-                allowed += ", ";
-            }
-            allowed += textOf(candidate);
+            allowed.emplace_back(textOf(candidate));
         }
         failInvalid(path, "The " + std::string(typeName) + " value \"" + text +
-                              "\" is not one of: " + allowed + ".");
+                              "\" is not one of: " + TextJoin::joined(allowed, ", ") + ".");
     }
     return *result;
 }
@@ -209,16 +207,6 @@ public:
 
     std::string pathOf(std::string_view key) const { return memberPath(path_, key); }
 
-    // The member for an optional field; none when absent or null.
-    const JSONValue* optionalMember(std::string_view key) const
-    {
-        const auto found = object_.find(key);
-        if (found == object_.end() || found->second.isNull()) {
-            return nullptr;
-        }
-        return &found->second;
-    }
-
     // The member for a required field; absent is "required", null is the wrong type.
     const JSONValue& requiredMember(std::string_view key) const
     {
@@ -232,61 +220,51 @@ public:
         return found->second;
     }
 
-    std::optional<std::string> string(std::string_view key) const
-    {
-        const JSONValue* member = optionalMember(key);
-        return member ? std::optional(decodeString(*member, pathOf(key))) : std::nullopt;
-    }
-
-    std::optional<bool> boolean(std::string_view key) const
-    {
-        const JSONValue* member = optionalMember(key);
-        return member ? std::optional(decodeBool(*member, pathOf(key))) : std::nullopt;
-    }
-
-    std::optional<std::int64_t> int64(std::string_view key) const
-    {
-        const JSONValue* member = optionalMember(key);
-        return member ? std::optional(decodeInt64(*member, pathOf(key))) : std::nullopt;
-    }
-
-    std::optional<double> number(std::string_view key) const
-    {
-        const JSONValue* member = optionalMember(key);
-        return member ? std::optional(decodeDouble(*member, pathOf(key))) : std::nullopt;
-    }
+    std::optional<std::string> string(std::string_view key) const { return decoded(key, decodeString); }
+    std::optional<bool> boolean(std::string_view key) const { return decoded(key, decodeBool); }
+    std::optional<std::int64_t> int64(std::string_view key) const { return decoded(key, decodeInt64); }
+    std::optional<double> number(std::string_view key) const { return decoded(key, decodeDouble); }
 
     template <typename Enum>
     std::optional<Enum> enumeration(std::string_view key, std::string_view typeName) const
     {
-        const JSONValue* member = optionalMember(key);
-        return member ? std::optional(decodeEnum<Enum>(*member, pathOf(key), typeName)) : std::nullopt;
+        return decoded(key, [typeName](const JSONValue& member, const std::string& path) {
+            return decodeEnum<Enum>(member, path, typeName);
+        });
     }
 
     // Elements are never optional: a null element is the wrong type.
     template <typename Decode>
-    auto list(std::string_view key, Decode decodeElement) const -> std::optional<
-        std::vector<decltype(decodeElement(std::declval<const JSONValue&>(), std::string()))>>
+    auto list(std::string_view key, Decode decodeElement) const
     {
         using Element = decltype(decodeElement(std::declval<const JSONValue&>(), std::string()));
-        const JSONValue* member = optionalMember(key);
-        if (member == nullptr) {
-            return std::nullopt;
-        }
-        const std::string path = pathOf(key);
-        const JSONValue::Array* elements = member->arrayValue();
-        if (elements == nullptr) {
-            failInvalid(path, wrongTypeMessage);
-        }
-        std::vector<Element> result;
-        result.reserve(elements->size());
-        for (std::size_t index = 0; index < elements->size(); ++index) {
-            result.push_back(decodeElement((*elements)[index], elementPath(path, index)));
-        }
-        return result;
+        return decoded(key, [&decodeElement](const JSONValue& member, const std::string& path) {
+            const JSONValue::Array* elements = member.arrayValue();
+            if (elements == nullptr) {
+                failInvalid(path, wrongTypeMessage);
+            }
+            std::vector<Element> result;
+            result.reserve(elements->size());
+            for (std::size_t index = 0; index < elements->size(); ++index) {
+                result.push_back(decodeElement((*elements)[index], elementPath(path, index)));
+            }
+            return result;
+        });
     }
 
 private:
+    // An optional field: none when absent or null, otherwise decoded at its own path.
+    template <typename Decode>
+    auto decoded(std::string_view key, Decode decode) const
+        -> std::optional<decltype(decode(std::declval<const JSONValue&>(), std::string()))>
+    {
+        const auto found = object_.find(key);
+        if (found == object_.end() || found->second.isNull()) {
+            return std::nullopt;
+        }
+        return decode(found->second, pathOf(key));
+    }
+
     const JSONValue::Object& object_;
     const std::string& path_;
 };

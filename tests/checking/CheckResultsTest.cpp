@@ -22,24 +22,20 @@ FileCheckResult fileWith(FileConclusion conclusion, std::optional<int> pageCount
 TEST(CheckResultsTest, EnumerationTextsRoundTripAndRejectNearMisses)
 {
     for (const RuleStatus status : allCases<RuleStatus>()) {
-        EXPECT_EQ(fromRawValue<RuleStatus>(rawValue(status)), status);
+        EXPECT_EQ(valueOf<RuleStatus>(textOf(status)), status);
     }
     for (const FileConclusion conclusion : allCases<FileConclusion>()) {
-        EXPECT_EQ(fromRawValue<FileConclusion>(rawValue(conclusion)), conclusion);
+        EXPECT_EQ(valueOf<FileConclusion>(textOf(conclusion)), conclusion);
     }
-    for (const EvidenceKind kind : allCases<EvidenceKind>()) {
-        EXPECT_EQ(fromRawValue<EvidenceKind>(rawValue(kind)), kind);
-    }
-    EXPECT_EQ(rawValue(RuleStatus::notExecuted), "notExecuted");
-    EXPECT_EQ(rawValue(FileConclusion::couldNotBeDetermined), "couldNotBeDetermined");
-    EXPECT_EQ(rawValue(EvidenceKind::pageGeometry), "pageGeometry");
+    EXPECT_EQ(textOf(RuleStatus::notExecuted), "notExecuted");
+    EXPECT_EQ(textOf(FileConclusion::couldNotBeDetermined), "couldNotBeDetermined");
     for (const std::string bad : {"Pass", "passed", "", "PASS", "pass "}) {
-        EXPECT_FALSE(fromRawValue<RuleStatus>(bad)) << bad;
+        EXPECT_FALSE(valueOf<RuleStatus>(bad)) << bad;
     }
-    EXPECT_FALSE(fromRawValue<FileConclusion>("Skipped"));
-    EXPECT_FALSE(fromRawValue<EvidenceKind>("Page"));
+    EXPECT_FALSE(valueOf<FileConclusion>("Skipped"));
     EXPECT_EQ(allCases<RuleStatus>().size(), 6U);
     EXPECT_EQ(allCases<RuleStatus>().back(), RuleStatus::notApplicable);
+    EXPECT_EQ(allCases<FileConclusion>().size(), 4U);
 }
 
 TEST(CheckResultsTest, ConclusionLabels)

@@ -19,13 +19,14 @@ namespace pallowmere {
 // Readable failure messages for outcomes.
 inline void PrintTo(RuleStatus status, std::ostream* out)
 {
-    *out << rawValue(status);
+    *out << textOf(status);
 }
 
 inline void PrintTo(const RuleEvidence& evidence, std::ostream* out)
 {
-    *out << rawValue(evidence.kind) << " / " << (evidence.page ? std::to_string(*evidence.page) : "-")
-         << " / " << evidence.field.value_or("-") << " / " << evidence.detail;
+    *out << "kind " << static_cast<int>(evidence.kind) << " / "
+         << (evidence.page ? std::to_string(*evidence.page) : "-") << " / " << evidence.field.value_or("-")
+         << " / " << evidence.detail;
     if (evidence.fullDetail) {
         *out << " [" << *evidence.fullDetail << "]";
     }
@@ -34,7 +35,7 @@ inline void PrintTo(const RuleEvidence& evidence, std::ostream* out)
 inline void PrintTo(const RuleOutcome& outcome, std::ostream* out)
 {
     *out << textOf(outcome.rule) << " " << (outcome.severity ? textOf(*outcome.severity) : "-") << " "
-         << rawValue(outcome.status) << " reason=" << outcome.reason.value_or("<none>") << " evidence={";
+         << textOf(outcome.status) << " reason=" << outcome.reason.value_or("<none>") << " evidence={";
     for (const RuleEvidence& evidence : outcome.evidence) {
         *out << "\n  ";
         PrintTo(evidence, out);

@@ -1,5 +1,7 @@
 #include "specs/JSONValue.h"
 
+#include "WrittenNumbers.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,27 +19,8 @@ JSONValue parsed(std::string_view text)
 
 TEST(JSONValue, CanonicalTextOfNumbers)
 {
-    const struct
-    {
-        const char* written;
-        const char* canonical;
-    } cases[] = {
-        {"1", "1"},
-        {"1.5", "1.5"},
-        {"0", "0"},
-        {"-2", "-2"},
-        {"0.25", "0.25"},
-        {"2097152", "2097152"},
-        {"1e-7", "0.0000001"},
-        {"1.50", "1.5"},
-        {"36.0", "36"},
-        {"1E2", "100"},
-        {"-0.5", "-0.5"},
-        {"0.0", "0"},
-        {"-0", "0"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(parsed(c.written).canonicalString(), c.canonical) << c.written;
+    for (const auto& c : spectest::writtenNumbers) {
+        EXPECT_EQ(parsed(c.written).canonicalString(), c.plain) << c.written;
     }
 }
 
