@@ -72,14 +72,21 @@ AppModel::Publication::~Publication()
 AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     : QObject(parent)
     , desktop_(std::move(dependencies.desktop))
+    , openFileChooser_(std::move(dependencies.openFileChooser))
     , saveLocationChooser_(std::move(dependencies.saveLocationChooser))
     , receiptSettings_(dependencies.receiptSettings ? std::move(dependencies.receiptSettings)
                                                     : AppEnvironment::makeReceiptSettings())
     , updateChecker_(dependencies.updateChecker ? std::move(dependencies.updateChecker)
                                                 : AppEnvironment::makeUpdateChecker())
+    , fileGatherer_(dependencies.fileSystem ? std::move(dependencies.fileSystem)
+                                            : std::make_shared<LocalFileSystemProbe>())
+    , startCheckRun_(dependencies.startCheckRun ? std::move(dependencies.startCheckRun) : startEngineRun)
+    , clock_(dependencies.clock ? std::move(dependencies.clock)
+                                : [] { return std::chrono::steady_clock::now(); })
+    , deferredPublication_(dependencies.deferredPublication ? std::move(dependencies.deferredPublication)
+                                                            : std::make_unique<TimerDeferredCall>())
 {
-    Q_ASSERT(desktop_ && saveLocationChooser_);
-    deferredPublication_.setSingleShot(true);
+    Q_ASSERT(desktop_ && openFileChooser_ && saveLocationChooser_);
 
     {
         // Nothing can observe the model yet; these signals reach no one.
@@ -330,7 +337,7 @@ void AppModel::resetRunState()
     assign(ruleFilter_, {}, Property::ruleFilter);
     assign(lastReceiptPath_, {}, Property::lastReceiptPath);
     pendingResults_.clear();
-    deferredPublication_.stop();
+    deferredPublication_->stop();
     assign(runTotal_, 0, Property::runTotal);
     assign(runCompleted_, 0, Property::runCompleted);
 }
