@@ -47,11 +47,9 @@ std::optional<Spec> specWithID(const std::vector<Spec>& specs, const std::option
 } // namespace
 
 const QString AppModel::folderAccessDeniedMessage =
-    QStringLiteral("Pallowmere doesn't have permission to read this folder. Choose it again or check the "
-                   "folder's permissions.");
+    QString::fromUtf8(FileGatherer::folderAccessDeniedMessage);
 const QString AppModel::partialFolderAccessMessage =
-    QStringLiteral("Some folders could not be read because access was denied. Readable PDFs were added. "
-                   "Check the folders' permissions, or move the PDFs to a readable folder.");
+    QString::fromUtf8(FileGatherer::partialFolderAccessMessage);
 const QString AppModel::scopeDisclaimer =
     QStringLiteral("Only the rules in this spec were checked, and only for the files listed above. This does "
                    "not guarantee acceptance by the receiving party.");

@@ -113,7 +113,7 @@ class AppModel final : public QObject
     Q_PROPERTY(QString updateStatusText READ updateStatusText NOTIFY updateStateChanged)
 
 public:
-    static constexpr int maxFilesPerBatch = 500;
+    static constexpr int maxFilesPerBatch = FileGatherer::maxFilesPerBatch;
     static const QString folderAccessDeniedMessage;
     static const QString partialFolderAccessMessage;
     static const QString scopeDisclaimer;
