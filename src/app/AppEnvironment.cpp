@@ -7,6 +7,8 @@
 
 #include <QSysInfo>
 
+#include <string_view>
+
 namespace pallowmere::AppEnvironment {
 
 std::shared_ptr<AbstractUpdateChecker> makeUpdateChecker()
@@ -22,6 +24,15 @@ std::unique_ptr<SpecCustomizationStore> makeSpecStore()
 std::shared_ptr<ReceiptSettingsStore> makeReceiptSettings()
 {
     return std::make_shared<DefaultsReceiptSettingsStore>(std::make_shared<SettingsDefaultsStore>());
+}
+
+std::string versionText()
+{
+    // Each part falls back on its own.
+    const std::string_view shortVersion = PALLOWMERE_SHORT_VERSION;
+    const std::string_view buildNumber = PALLOWMERE_BUILD_NUMBER;
+    return std::string(shortVersion.empty() ? "1.0.0" : shortVersion) + " (" +
+           std::string(buildNumber.empty() ? "1" : buildNumber) + ")";
 }
 
 std::string systemName()

@@ -18,6 +18,8 @@ std::shared_ptr<AbstractUpdateChecker> makeUpdateChecker();
 std::unique_ptr<SpecCustomizationStore> makeSpecStore();
 // The remembered receipt folder, in the same settings file as the update preferences.
 std::shared_ptr<ReceiptSettingsStore> makeReceiptSettings();
+// The version and build as a receipt names them, e.g. "1.0.0 (1)".
+std::string versionText();
 // The running system as a receipt names it, e.g. "Debian GNU/Linux 12 (bookworm)".
 std::string systemName();
 

@@ -47,11 +47,9 @@ std::optional<Spec> specWithID(const std::vector<Spec>& specs, const std::option
 } // namespace
 
 const QString AppModel::folderAccessDeniedMessage =
-    QStringLiteral("Pallowmere doesn't have permission to read this folder. Choose it again or check the "
-                   "folder's permissions.");
+    QString::fromUtf8(FileGatherer::folderAccessDeniedMessage);
 const QString AppModel::partialFolderAccessMessage =
-    QStringLiteral("Some folders could not be read because access was denied. Readable PDFs were added. "
-                   "Check the folders' permissions, or move the PDFs to a readable folder.");
+    QString::fromUtf8(FileGatherer::partialFolderAccessMessage);
 const QString AppModel::scopeDisclaimer =
     QStringLiteral("Only the rules in this spec were checked, and only for the files listed above. This does "
                    "not guarantee acceptance by the receiving party.");
@@ -72,14 +70,21 @@ AppModel::Publication::~Publication()
 AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     : QObject(parent)
     , desktop_(std::move(dependencies.desktop))
+    , openFileChooser_(std::move(dependencies.openFileChooser))
     , saveLocationChooser_(std::move(dependencies.saveLocationChooser))
     , receiptSettings_(dependencies.receiptSettings ? std::move(dependencies.receiptSettings)
                                                     : AppEnvironment::makeReceiptSettings())
     , updateChecker_(dependencies.updateChecker ? std::move(dependencies.updateChecker)
                                                 : AppEnvironment::makeUpdateChecker())
+    , fileGatherer_(dependencies.fileSystem ? std::move(dependencies.fileSystem)
+                                            : std::make_shared<LocalFileSystemProbe>())
+    , startCheckRun_(dependencies.startCheckRun ? std::move(dependencies.startCheckRun) : startEngineRun)
+    , clock_(dependencies.clock ? std::move(dependencies.clock)
+                                : [] { return std::chrono::steady_clock::now(); })
+    , deferredPublication_(dependencies.deferredPublication ? std::move(dependencies.deferredPublication)
+                                                            : std::make_unique<TimerDeferredCall>())
 {
-    Q_ASSERT(desktop_ && saveLocationChooser_);
-    deferredPublication_.setSingleShot(true);
+    Q_ASSERT(desktop_ && openFileChooser_ && saveLocationChooser_);
 
     {
         // Nothing can observe the model yet; these signals reach no one.
@@ -330,7 +335,7 @@ void AppModel::resetRunState()
     assign(ruleFilter_, {}, Property::ruleFilter);
     assign(lastReceiptPath_, {}, Property::lastReceiptPath);
     pendingResults_.clear();
-    deferredPublication_.stop();
+    deferredPublication_->stop();
     assign(runTotal_, 0, Property::runTotal);
     assign(runCompleted_, 0, Property::runCompleted);
 }

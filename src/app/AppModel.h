@@ -1,6 +1,11 @@
 #pragma once
 
+#include "app/CheckRun.h"
+#include "app/DeferredCall.h"
 #include "app/DesktopServices.h"
+#include "app/FileGathering.h"
+#include "app/FileSystemProbe.h"
+#include "app/OpenFileChooser.h"
 #include "app/PendingSpecImport.h"
 #include "checking/CheckResults.h"
 #include "receipts/ReceiptSettingsStore.h"
@@ -11,9 +16,10 @@
 #include "specs/SpecLibrary.h"
 #include "updates/AbstractUpdateChecker.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
+#include <QUrl>
 
 #include <chrono>
 #include <filesystem>
@@ -30,7 +36,9 @@ namespace pallowmere {
 struct AppModelDependencies
 {
     std::shared_ptr<DesktopServices> desktop;
-    // Asks where a receipt goes when no folder is remembered.
+    // Asks for the folder, the PDF files and the spec file to import.
+    std::shared_ptr<OpenFileChooser> openFileChooser;
+    // Asks where an exported spec goes, and where a receipt goes when no folder is remembered.
     std::shared_ptr<SaveLocationChooser> saveLocationChooser;
 
     std::shared_ptr<AbstractUpdateChecker> updateChecker;
@@ -39,6 +47,15 @@ struct AppModelDependencies
     // The saved-spec store of a library that start-up makes, called once per library.
     std::function<std::unique_ptr<SpecCustomizationStore>()> makeSpecStore;
     std::shared_ptr<ReceiptSettingsStore> receiptSettings;
+
+    // The folders and files that file gathering looks at.
+    std::shared_ptr<const FileSystemProbe> fileSystem;
+    // Starts each batch; a fresh CheckEngine by default.
+    CheckRunStarter startCheckRun;
+    // The monotonic time that the publication of results is measured by.
+    std::function<std::chrono::steady_clock::time_point()> clock;
+    // The one deferred publication of results; a timer of the event loop by default.
+    std::unique_ptr<DeferredCall> deferredPublication;
 };
 
 // The one state behind every window, menu and settings view, and the doer of every user action. Main
@@ -96,7 +113,7 @@ class AppModel final : public QObject
     Q_PROPERTY(QString updateStatusText READ updateStatusText NOTIFY updateStateChanged)
 
 public:
-    static constexpr int maxFilesPerBatch = 500;
+    static constexpr int maxFilesPerBatch = FileGatherer::maxFilesPerBatch;
     static const QString folderAccessDeniedMessage;
     static const QString partialFolderAccessMessage;
     static const QString scopeDisclaimer;
@@ -137,6 +154,41 @@ public:
     int omittedByLimitCount() const { return omittedByLimitCount_; }
     bool includeSubfolders() const { return includeSubfolders_; }
 
+    // Only while no batch runs and no results are shown: each of these does nothing otherwise, and the
+    // dialogs are not opened. A folder or file dialog that the user cancels changes nothing.
+    void chooseFolder();
+    void addFiles();
+    // Chosen or dropped files and folders, in their order.
+    void addItems(const std::vector<std::filesystem::path>& items);
+    // Items dropped on a window; what is not a local file is passed over.
+    void addDroppedURLs(const QList<QUrl>& urls);
+    void removeFile(const std::filesystem::path& file);
+    void removeAllFiles();
+    // The title of a file row: the name, and its folder's name when another listed file has that name.
+    QString displayName(const std::filesystem::path& file) const;
+
+    // Starts a batch of the file list with the selected spec; refused while running or showing results,
+    // without a selected spec or without files.
+    void runCheck();
+    // Ends the running batch and shows what finished, the other files as skipped.
+    void cancelRun();
+    // Drops the shown results and returns to the file list, which stays.
+    void startOver();
+
+    // Imports a chosen spec file. An id that is already listed makes a pending import that waits for
+    // the user's choice: replace, save as copy, or cancel.
+    void importSpec();
+    void replaceLocalSpec();
+    void saveImportAsCopy();
+    void cancelPendingImport();
+    // Saves the spec of the detail screen, or else the selected spec, as JSON where the user chooses.
+    void exportSpec();
+
+    // Saves the receipt of the shown batch; a cancelled save dialog is silent.
+    void exportReceipt();
+    // Shows the last saved receipt in the file manager.
+    void revealReceipt();
+
     // The four properties the views write: dismissing the alert, selecting a result, filtering by a
     // rule, the "Include subfolders" toggle.
     void setErrorMessage(std::optional<QString> message);
@@ -161,6 +213,8 @@ public:
     // "Checking <done> of <total> — <n> files left", "… — 1 file left"; the total is printed as given,
     // the others never below 0.
     static QString progressLabel(int completed, int total);
+    // "Done in 7.4 s — 3 pass, 1 fail, 0 undetermined"; skipped files are in none of the counts.
+    static QString summaryLine(const BatchResult& batch);
 
     // A spec card's tap: selects the spec and opens its detail screen. Refused while a batch runs or
     // results are shown.
@@ -272,6 +326,13 @@ private:
     void markChanged(Property property);
     void publishChanges();
 
+    // When a batch began: the date for its result, the tick for its duration.
+    struct RunStart
+    {
+        std::chrono::system_clock::time_point date;
+        std::chrono::steady_clock::time_point tick;
+    };
+
     void loadSpecLibrary(std::unique_ptr<SpecLibrary> given,
                          const std::function<std::unique_ptr<SpecCustomizationStore>()>& makeStore);
     void selectSpec(const std::string& id);
@@ -279,11 +340,36 @@ private:
     // line, the error message and the detail screen stay.
     void resetRunState();
 
+    FileIntake intake() const;
+    // Applies what the file gatherer decided; refused while running or showing results.
+    void applyIntakeChange(const FileIntakeChange& change);
+    bool acceptsFileChanges() const { return !isRunning_ && !summary_; }
+
+    // Handles the events of the run with that token that are waiting; those of an ended run are dropped.
+    void takeRunEvents(unsigned token);
+    void handleRunEvent(const CheckEvent& event);
+    void handleFileFinished(FileCheckResult result);
+    void handleFinished(BatchResult batch);
+    void flushPendingResults(std::optional<QString> currentFileName,
+                             std::chrono::steady_clock::time_point now);
+    void scheduleFlush();
+    void stopRun(const QString& message);
+    std::optional<BatchResult> partialBatchResult() const;
+
+    // Imports the bytes and, when idle, selects the spec and opens its detail screen. Throws the
+    // library's error.
+    void commitImport(const std::string& data, SpecLibrary::DuplicatePolicy policy);
+    void resolvePendingImport(SpecLibrary::DuplicatePolicy policy);
+
     std::shared_ptr<DesktopServices> desktop_;
+    std::shared_ptr<OpenFileChooser> openFileChooser_;
     std::shared_ptr<SaveLocationChooser> saveLocationChooser_;
     std::shared_ptr<ReceiptSettingsStore> receiptSettings_;
     std::shared_ptr<AbstractUpdateChecker> updateChecker_;
     std::unique_ptr<SpecLibrary> specLibrary_;
+    FileGatherer fileGatherer_;
+    CheckRunStarter startCheckRun_;
+    std::function<std::chrono::steady_clock::time_point()> clock_;
 
     std::vector<Spec> specs_;
     std::optional<std::string> selectedSpecID_;
@@ -306,17 +392,23 @@ private:
     int omittedByLimitCount_ = 0;
     bool includeSubfolders_ = false;
 
-    // The running or last batch. While a batch runs, runSpec_ and runStartedAt_ are present and
-    // runPaths_ holds its files.
+    // The running or last batch. While a batch runs, runSpec_ and runStart_ are present and runPaths_
+    // holds its files.
     std::optional<Spec> runSpec_;
     std::vector<std::filesystem::path> runPaths_;
-    std::optional<std::chrono::system_clock::time_point> runStartedAt_;
+    std::optional<RunStart> runStart_;
     // Finished results not yet published into results_.
     std::vector<FileCheckResult> pendingResults_;
     // None until a batch starts.
     std::optional<std::chrono::steady_clock::time_point> lastProgressFlush_;
     // The one deferred publication of pending results; it dies with the model.
-    QTimer deferredPublication_;
+    std::unique_ptr<DeferredCall> deferredPublication_;
+    // Events of the running batch are queued to the model and carry the token of their run, so those of
+    // a cancelled run, still queued, are told apart from a new run's.
+    unsigned runToken_ = 0;
+    // Present while a batch runs. As a member it ends before the QObject part of the model does, so no
+    // event is queued to a model that is gone.
+    std::unique_ptr<CheckRun> checkRun_;
 
     unsigned changedProperties_ = 0;
     int publicationDepth_ = 0;

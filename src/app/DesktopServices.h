@@ -2,10 +2,13 @@
 
 #include <QUrl>
 
+#include <filesystem>
+
 namespace pallowmere {
 
-// What the model asks of the desktop: opening web addresses in the user's browser. The application
-// hands over the system's launcher; tests record the requests.
+// What the model asks of the desktop: opening web addresses in the user's browser and showing a saved
+// file in the file manager. The application hands over the system's services; tests record the
+// requests.
 class DesktopServices
 {
 public:
@@ -13,6 +16,8 @@ public:
 
     // Whether the desktop took the request; says nothing about whether the page loads.
     virtual bool openURL(const QUrl& url) = 0;
+    // Shows the file selected in its folder, or at least the folder.
+    virtual void showInFolder(const std::filesystem::path& file) = 0;
 };
 
 } // namespace pallowmere

@@ -19,12 +19,6 @@ namespace pallowmere {
 
 namespace {
 
-constexpr std::string_view folderAccessDeniedMessage =
-    "Pallowmere doesn't have permission to read this folder. Choose it again or check the folder's "
-    "permissions.";
-constexpr std::string_view partialFolderAccessMessage =
-    "Some folders could not be read because access was denied. Readable PDFs were added. Check the "
-    "folders' permissions, or move the PDFs to a readable folder.";
 constexpr std::string_view noPDFsInFolderText = "No PDF files in this folder.";
 constexpr std::string_view statusGlue = " \u00B7 ";
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pallowmere {
@@ -60,6 +61,12 @@ class FileGatherer
 {
 public:
     static constexpr int maxFilesPerBatch = 500;
+    static constexpr std::string_view folderAccessDeniedMessage =
+        "Pallowmere doesn't have permission to read this folder. Choose it again or check the folder's "
+        "permissions.";
+    static constexpr std::string_view partialFolderAccessMessage =
+        "Some folders could not be read because access was denied. Readable PDFs were added. Check the "
+        "folders' permissions, or move the PDFs to a readable folder.";
 
     explicit FileGatherer(std::shared_ptr<const FileSystemProbe> fileSystem);
 

@@ -22,6 +22,7 @@ int main(int argc, char** argv)
         // The one model every window shares; it lives until the event loop has ended.
         AppModelDependencies dependencies;
         dependencies.desktop = std::make_shared<SystemDesktopServices>();
+        dependencies.openFileChooser = std::make_shared<FileDialogOpenFileChooser>();
         dependencies.saveLocationChooser = std::make_shared<FileDialogSaveLocationChooser>();
         AppModel model(std::move(dependencies));
 

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/DefaultsReceiptSettingsStore.h"
+#include "app/DeferredCall.h"
 #include "specs/SpecCustomizationStoreError.h"
 #include "specs/SpecLoader.h"
 #include "updates/MemoryDefaultsStore.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -105,7 +108,7 @@ public:
     std::function<void()> pendingDone;
 };
 
-// Records the addresses it is asked to open and answers as told.
+// Records the addresses it is asked to open and the files to show, and answers as told.
 class RecordingDesktopServices final : public DesktopServices
 {
 public:
@@ -114,18 +117,144 @@ public:
         opened.push_back(url);
         return accepts;
     }
+    void showInFolder(const std::filesystem::path& file) override { shownInFolder.push_back(file); }
 
     std::vector<QUrl> opened;
     bool accepts = true;
+    std::vector<std::filesystem::path> shownInFolder;
 };
 
-class CancellingSaveLocationChooser final : public SaveLocationChooser
+// Answers each open dialog with the next of its answers, then as cancelled; records the requests.
+class ScriptedOpenFileChooser final : public OpenFileChooser
 {
 public:
-    std::optional<std::filesystem::path> chooseSaveLocation(const SaveLocationRequest&) override
+    std::vector<std::filesystem::path> chooseToOpen(const OpenFileRequest& request) override
     {
-        return std::nullopt;
+        requests.push_back(request);
+        if (answers.empty()) {
+            return {};
+        }
+        auto answer = std::move(answers.front());
+        answers.pop_front();
+        if (whileOpen) {
+            whileOpen();
+        }
+        return answer;
     }
+
+    std::deque<std::vector<std::filesystem::path>> answers;
+    // What happens while the dialog is open.
+    std::function<void()> whileOpen;
+    std::vector<OpenFileRequest> requests;
+};
+
+// Answers every save dialog with its answer (cancelled when none); records the requests.
+class ScriptedSaveLocationChooser final : public SaveLocationChooser
+{
+public:
+    std::optional<std::filesystem::path> chooseSaveLocation(const SaveLocationRequest& request) override
+    {
+        requests.push_back(request);
+        return answer;
+    }
+
+    std::optional<std::filesystem::path> answer;
+    std::vector<SaveLocationRequest> requests;
+};
+
+// The engine of a model test: each run's events come when the test sends them.
+class FakeEngine
+{
+public:
+    struct Run
+    {
+        Spec spec;
+        std::vector<std::filesystem::path> files;
+        std::deque<CheckEvent> waiting;
+        std::function<void()> ready; // empty once the model has ended the run
+    };
+
+    // Queues the event and tells the model, as the engine's batch thread does.
+    void send(CheckEvent event, std::size_t run = 0)
+    {
+        Run& target = *runs.at(run);
+        target.waiting.push_back(std::move(event));
+        if (target.ready) {
+            target.ready();
+        }
+    }
+    bool isEnded(std::size_t run = 0) const { return !runs.at(run)->ready; }
+
+    CheckRunStarter starter()
+    {
+        return
+            [this](const Spec& spec, std::vector<std::filesystem::path> files, std::function<void()> ready) {
+                runs.push_back(std::make_shared<Run>(Run{spec, std::move(files), {}, std::move(ready)}));
+                return std::make_unique<FakeCheckRun>(runs.back());
+            };
+    }
+
+    std::vector<std::shared_ptr<Run>> runs;
+
+private:
+    class FakeCheckRun final : public CheckRun
+    {
+    public:
+        explicit FakeCheckRun(std::shared_ptr<Run> run)
+            : run_(std::move(run))
+        {}
+        ~FakeCheckRun() override { run_->ready = {}; }
+
+        std::optional<CheckEvent> tryNext() override
+        {
+            if (run_->waiting.empty()) {
+                return std::nullopt;
+            }
+            auto event = std::move(run_->waiting.front());
+            run_->waiting.pop_front();
+            return event;
+        }
+
+    private:
+        std::shared_ptr<Run> run_;
+    };
+};
+
+// Monotonic time that moves only when the test says.
+struct FakeClock
+{
+    std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+
+    void advance(std::chrono::milliseconds step) { now += step; }
+};
+
+// A deferred call that the test makes by hand.
+class ManualDeferredCall final : public DeferredCall
+{
+public:
+    struct State
+    {
+        std::function<void()> call;
+        std::chrono::milliseconds delay{};
+        int starts = 0;
+    };
+
+    explicit ManualDeferredCall(std::shared_ptr<State> state)
+        : state_(std::move(state))
+    {}
+    ~ManualDeferredCall() override { state_->call = {}; }
+
+    void start(std::chrono::milliseconds delay, std::function<void()> call) override
+    {
+        state_->call = std::move(call);
+        state_->delay = delay;
+        ++state_->starts;
+    }
+    void stop() override { state_->call = {}; }
+    bool isPending() const override { return static_cast<bool>(state_->call); }
+
+private:
+    std::shared_ptr<State> state_;
 };
 
 // Saved spec documents in memory, shared by every store made over the same state.
@@ -168,12 +297,21 @@ struct AppModelFixture
     std::shared_ptr<FakeUpdateChecker> checker = std::make_shared<FakeUpdateChecker>();
     std::shared_ptr<RecordingDesktopServices> desktop = std::make_shared<RecordingDesktopServices>();
     std::shared_ptr<MemorySpecStore::State> specStore = std::make_shared<MemorySpecStore::State>();
+    std::shared_ptr<ScriptedOpenFileChooser> openFileChooser = std::make_shared<ScriptedOpenFileChooser>();
+    std::shared_ptr<ScriptedSaveLocationChooser> saveLocationChooser =
+        std::make_shared<ScriptedSaveLocationChooser>();
+    std::shared_ptr<FakeEngine> engine = std::make_shared<FakeEngine>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<ManualDeferredCall::State> deferred = std::make_shared<ManualDeferredCall::State>();
+    // None: the real file system.
+    std::shared_ptr<const FileSystemProbe> fileSystem;
 
     AppModelDependencies dependencies()
     {
         AppModelDependencies dependencies;
         dependencies.desktop = desktop;
-        dependencies.saveLocationChooser = std::make_shared<CancellingSaveLocationChooser>();
+        dependencies.openFileChooser = openFileChooser;
+        dependencies.saveLocationChooser = saveLocationChooser;
         dependencies.updateChecker = checker;
         dependencies.makeSpecStore = [state = specStore] {
             ++state->storesMade;
@@ -181,6 +319,10 @@ struct AppModelFixture
         };
         dependencies.receiptSettings =
             std::make_shared<DefaultsReceiptSettingsStore>(std::make_shared<MemoryDefaultsStore>());
+        dependencies.fileSystem = fileSystem;
+        dependencies.startCheckRun = engine->starter();
+        dependencies.clock = [clock = clock] { return clock->now; };
+        dependencies.deferredPublication = std::make_unique<ManualDeferredCall>(deferred);
         return dependencies;
     }
 

@@ -1,5 +1,6 @@
 #include "app/FileGathering.h"
 
+#include "DenyingFileSystemProbe.h"
 #include "TemporaryFolder.h"
 
 #include <grp.h>
@@ -36,29 +37,6 @@ std::string limitMessage(const std::string& omitted)
     return "Pallowmere checks up to 500 files per batch. " + omitted +
            " not added. Split the batch and check the rest separately.";
 }
-
-// The real file system, except that the folders named here cannot be opened.
-class DenyingFileSystemProbe final : public FileSystemProbe
-{
-public:
-    explicit DenyingFileSystemProbe(std::set<fs::path> denied)
-        : denied_(std::move(denied))
-    {}
-
-    bool isFolder(const fs::path& path) const override { return local_.isFolder(path); }
-    bool isRegularFile(const fs::path& path) const override { return local_.isRegularFile(path); }
-    std::optional<std::vector<Entry>> entries(const fs::path& folder) const override
-    {
-        if (denied_.contains(folder)) {
-            return std::nullopt;
-        }
-        return local_.entries(folder);
-    }
-
-private:
-    LocalFileSystemProbe local_;
-    std::set<fs::path> denied_;
-};
 
 FileGatherer localGatherer()
 {

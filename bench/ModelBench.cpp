@@ -1,0 +1,134 @@
+// Whether the application model keeps the main thread free while a batch runs: the real model, engine
+// and timer check a folder of generated PDFs while a 1 ms timer probes the event loop. Prints the
+// longest gap between two probes (the longest stall) and how often results were published.
+//
+//     model_bench [--files N] [--pages N]
+
+#include "AppModelTestSupport.h"
+#include "PDFFixtureBuilder.h"
+#include "TemporaryFolder.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace pallowmere {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options
+{
+    int files = 500;
+    int pages = 3;
+};
+
+std::string decimal(double value, int digits)
+{
+    char buffer[64];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits).ptr;
+    return std::string(buffer, end);
+}
+
+std::optional<Options> parse(int argc, char** argv)
+{
+    Options options;
+    for (int index = 1; index + 1 < argc; index += 2) {
+        int* target = std::strcmp(argv[index], "--files") == 0   ? &options.files
+                      : std::strcmp(argv[index], "--pages") == 0 ? &options.pages
+                                                                 : nullptr;
+        const char* value = argv[index + 1];
+        if (target == nullptr ||
+            std::from_chars(value, value + std::strlen(value), *target).ec != std::errc()) {
+            return std::nullopt;
+        }
+    }
+    if (argc % 2 == 0 || options.files < 1 || options.pages < 1) {
+        return std::nullopt;
+    }
+    return options;
+}
+
+void writeFilings(const std::filesystem::path& folder, const Options& options)
+{
+    testing::PDFFixturePage page;
+    page.text = {"UNITED STATES DISTRICT COURT", "Plaintiff's motion for summary judgment."};
+    page.fonts = {testing::PDFFixtureFont{}};
+    const std::string bytes = testing::PDFFixtureBuilder().addPages(options.pages, page).build();
+    for (int index = 0; index < options.files; ++index) {
+        testing::writeWholeFile(folder / ("filing-" + std::to_string(index) + ".pdf"), bytes);
+    }
+}
+
+int run(const Options& options)
+{
+    const testing::TemporaryFolder folder;
+    writeFilings(folder.path(), options);
+
+    AppModelFixture fixture;
+    auto dependencies = fixture.dependencies();
+    // The production engine, clock and deferred publication.
+    dependencies.startCheckRun = {};
+    dependencies.clock = {};
+    dependencies.deferredPublication.reset();
+    AppModel model(std::move(dependencies));
+    model.addItems({folder.path()});
+    if (static_cast<int>(model.files().size()) != options.files) {
+        std::fprintf(stderr, "the model listed %zu files\n", model.files().size());
+        return 1;
+    }
+
+    int publications = 0;
+    QObject::connect(&model, &AppModel::resultsChanged, [&] { ++publications; });
+    Clock::duration longestStall{};
+    Clock::time_point lastProbe = Clock::now();
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        longestStall = std::max(longestStall, now - lastProbe);
+        lastProbe = now;
+    });
+    QEventLoop loop;
+    QObject::connect(&model, &AppModel::isRunningChanged, [&] {
+        if (!model.isRunning()) {
+            loop.quit();
+        }
+    });
+
+    const auto started = Clock::now();
+    probe.start();
+    lastProbe = Clock::now();
+    model.runCheck();
+    loop.exec();
+    probe.stop();
+    const std::chrono::duration<double> elapsed = Clock::now() - started;
+
+    const std::chrono::duration<double, std::milli> stall = longestStall;
+    std::printf("files %d, pages per file %d, batch %s s, publications %d, longest stall %s ms\n",
+                options.files, options.pages, decimal(elapsed.count(), 2).c_str(), publications,
+                decimal(stall.count(), 1).c_str());
+    std::printf("%s\n", model.progressText().toStdString().c_str());
+    return 0;
+}
+
+} // namespace
+} // namespace pallowmere
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const auto options = pallowmere::parse(argc, argv);
+    if (!options) {
+        std::fprintf(stderr, "usage: model_bench [--files N] [--pages N]\n");
+        return 2;
+    }
+    return pallowmere::run(*options);
+}
