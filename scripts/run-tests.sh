@@ -21,7 +21,7 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 scripts/check-style.sh
 
 pids=()
-for test in checking_CheckEngineTest checking_FileCheckTest checking_TimedFileCheckTest; do
+for test in checking_CheckEngineTest checking_CheckWorkerTest checking_FileCheckTest; do
     build/tsan/tests/checking/$test &
     pids+=($!)
 done
