@@ -168,7 +168,8 @@ TEST(CheckWorkerTest, WorkersGiveTheResultsOfTheCheckInThisProcess)
     paths.push_back(folder.path() / "missing.pdf");
 
     const auto inWorkers = check(workerOptions(2, 60s), paths);
-    const auto inProcess = check({.concurrency = 2, .fileTimeout = 60s, .work = checkFile}, paths);
+    // One at a time: ICU, which the sanitizers cannot see into, looks racy to them across threads.
+    const auto inProcess = check({.concurrency = 1, .fileTimeout = 60s, .work = checkFile}, paths);
     ASSERT_EQ(inWorkers.size(), paths.size());
     EXPECT_EQ(inWorkers, inProcess);
     EXPECT_EQ(inWorkers[0].conclusion, FileConclusion::passesThisSpec);
