@@ -1,4 +1,5 @@
 #include "PDFFixtureBuilder.h"
+#include "PDFNestedFormsFixture.h"
 #include "checking/CheckEngine.h"
 #include "checking/CheckWorkerProtocol.h"
 #include "specs/SpecLoader.h"
@@ -23,6 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using testing::nestedFormsPDF;
 using testing::PDFFixtureBuilder;
 using testing::PDFFixtureFile;
 using testing::PDFFixturePage;
@@ -49,29 +51,6 @@ std::string textPDF()
     PDFFixturePage page;
     page.text = {"Motion to dismiss", "Page one"};
     return PDFFixtureBuilder().addPage(page).info("Title", "Motion").build();
-}
-
-// A page that draws a form that draws the next form twice, `levels` deep: poppler's text call, which
-// has no stop point, meets 2^levels strings.
-std::string nestedFormsPDF(int levels)
-{
-    PDFFixtureBuilder builder;
-    const int font = builder.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    int inner = builder.addStream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /Font << "
-                                  "/F1 " +
-                                      PDFFixtureBuilder::ref(font) + " >> >>",
-                                  "BT /F1 12 Tf 10 10 Td (x) Tj ET");
-    for (int level = 1; level < levels; ++level) {
-        inner =
-            builder.addStream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << "
-                              "/X " +
-                                  PDFFixtureBuilder::ref(inner) + " >> >>",
-                              "q /X Do Q q /X Do Q");
-    }
-    PDFFixturePage page;
-    page.resourcesRaw = "<< /XObject << /X " + PDFFixtureBuilder::ref(inner) + " >> >>";
-    page.contentExtra = "/X Do\n";
-    return builder.addPage(page).build();
 }
 
 // A page whose text is drawn in a font whose /ToUnicode map inflates to `bytes` zeros, which poppler
