@@ -18,6 +18,8 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,12 +28,13 @@ namespace {
 
 using namespace pallowmere;
 
+// Sanitized builds run without two limits. The sanitizers reserve terabytes of address space for their
+// shadow memory, so an address-space cap would stop the worker before it starts; and their runtimes
+// test whether memory is readable by writing it into a pipe of their own.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizers reserve terabytes of address space for their shadow memory, so an address-space cap
-// would stop a sanitized worker before it starts; those builds run without it.
-constexpr bool addressSpaceCanBeCapped = false;
+constexpr bool sanitizedBuild = true;
 #else
-constexpr bool addressSpaceCanBeCapped = true;
+constexpr bool sanitizedBuild = false;
 #endif
 
 std::optional<std::uint64_t> memoryLimitArgument(int argc, char** argv)
@@ -50,11 +53,19 @@ std::optional<std::uint64_t> memoryLimitArgument(int argc, char** argv)
 
 bool capAddressSpace(std::uint64_t bytes)
 {
-    if (!addressSpaceCanBeCapped) {
+    if (sanitizedBuild) {
         return true;
     }
     const rlimit limit{bytes, bytes};
     return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// Compares a system call's argument; written out because libseccomp's SCMP_A* macros are C.
+scmp_arg_cmp argument(unsigned int index, scmp_compare compare, scmp_datum_t value, scmp_datum_t mask = 0)
+{
+    // A masked comparison takes the mask first.
+    return compare == SCMP_CMP_MASKED_EQ ? scmp_arg_cmp{index, compare, mask, value}
+                                         : scmp_arg_cmp{index, compare, value, 0};
 }
 
 // Every call the filter refuses fails with EPERM (ENOSYS for the two whose arguments a filter cannot
@@ -66,8 +77,11 @@ bool enterSandbox()
     if (!filter) {
         return false;
     }
-    const auto refuse = [&](int call) { return seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 0); };
     int failures = 0;
+    const auto refuse = [&](int call, std::initializer_list<scmp_arg_cmp> when = {}, int error = EPERM) {
+        failures += seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(static_cast<std::uint32_t>(error)), call,
+                                           static_cast<unsigned int>(when.size()), std::data(when)) != 0;
+    };
     for (const int call :
          {SCMP_SYS(socket),         SCMP_SYS(socketpair), SCMP_SYS(connect),  SCMP_SYS(bind),
           SCMP_SYS(listen),         SCMP_SYS(accept),     SCMP_SYS(accept4),  SCMP_SYS(sendto),
@@ -80,27 +94,23 @@ bool enterSandbox()
           SCMP_SYS(mknod),          SCMP_SYS(mknodat),    SCMP_SYS(chmod),    SCMP_SYS(fchmod),
           SCMP_SYS(fchmodat),       SCMP_SYS(chown),      SCMP_SYS(fchown),   SCMP_SYS(lchown),
           SCMP_SYS(fchownat),       SCMP_SYS(utimensat)}) {
-        failures += refuse(call) != 0;
+        refuse(call);
     }
-    for (const int call : {SCMP_SYS(clone3), SCMP_SYS(openat2)}) {
-        failures += seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), call, 0) != 0;
-    }
+    refuse(SCMP_SYS(clone3), {}, ENOSYS);
+    refuse(SCMP_SYS(openat2), {}, ENOSYS);
     // A new process shares nothing of this one's memory; a thread is made with CLONE_THREAD.
-    failures += seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(clone), 1,
-                                 SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)) != 0;
-    for (const unsigned flag : {O_WRONLY, O_RDWR, O_CREAT, O_TRUNC, O_APPEND}) {
-        failures += seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(open), 1,
-                                     SCMP_A1(SCMP_CMP_MASKED_EQ, flag, flag)) != 0;
-        failures += seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(openat), 1,
-                                     SCMP_A2(SCMP_CMP_MASKED_EQ, flag, flag)) != 0;
+    refuse(SCMP_SYS(clone), {argument(0, SCMP_CMP_MASKED_EQ, 0, CLONE_THREAD)});
+    for (const scmp_datum_t flag : {O_WRONLY, O_RDWR, O_CREAT, O_TRUNC, O_APPEND}) {
+        refuse(SCMP_SYS(open), {argument(1, SCMP_CMP_MASKED_EQ, flag, flag)});
+        refuse(SCMP_SYS(openat), {argument(2, SCMP_CMP_MASKED_EQ, flag, flag)});
     }
-    for (const int call :
-         {SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(pwrite64), SCMP_SYS(pwritev), SCMP_SYS(pwritev2)}) {
-        failures +=
-            seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 1, SCMP_A0(SCMP_CMP_NE, STDIN_FILENO)) != 0;
+    if (!sanitizedBuild) {
+        for (const int call :
+             {SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(pwrite64), SCMP_SYS(pwritev), SCMP_SYS(pwritev2)}) {
+            refuse(call, {argument(0, SCMP_CMP_NE, STDIN_FILENO)});
+        }
     }
-    failures += seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(kill), 1,
-                                 SCMP_A0(SCMP_CMP_NE, static_cast<scmp_datum_t>(getpid()))) != 0;
+    refuse(SCMP_SYS(kill), {argument(0, SCMP_CMP_NE, static_cast<scmp_datum_t>(getpid()))});
     const bool loaded = failures == 0 && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return loaded;
