@@ -17,8 +17,9 @@ namespace pallowmere {
 
 // Checks a list of PDF files against one spec, a bounded number at a time, each under its own time-out.
 // Each file is checked in a worker process that is killed when its file times out or the batch is
-// cancelled, so no work outlives either. An engine holds only constants and lives for one batch; a
-// running batch does not depend on it.
+// cancelled, so no work outlives either. Workers read the spec from its document (raw), so it must be
+// a spec SpecLoader read. An engine holds only constants and lives for one batch; a running batch does
+// not depend on it.
 class CheckEngine
 {
 public:
@@ -36,6 +37,7 @@ public:
         std::optional<FileCheckFunction> work = std::nullopt;
         // Empty: CheckWorkerProcess::defaultExecutable().
         std::filesystem::path workerExecutable = {};
+        // Each worker's address space in bytes; sanitized builds run their workers without it.
         std::uint64_t workerMemoryLimit = CheckWorkerProcess::defaultMemoryLimit;
     };
 
