@@ -1,11 +1,14 @@
-// Throughput of the whole check (engine, PDF reading, rules) over generated PDFs, and a folder mode that
-// checks real files with a spec and prints files/s, pages/s, peak memory and, on request, one line per
-// file for comparison with other tools and between versions.
+// Throughput of the whole check (engine, PDF reading, rules) over generated PDFs; a folder mode that
+// checks real files with a spec in worker processes (and on request also in this process, in the same
+// run) and prints files/s, pages/s, peak memory and, on request, one line per file for comparison with
+// other tools and between versions; and a mode that measures a generated batch with hanging files.
 //
 //     batch_bench                                   Google Benchmark over generated PDFs
-//     batch_bench --folder DIR [--spec ID|FILE] [--concurrency N] [--per-file]
+//     batch_bench --folder DIR [--spec ID|FILE] [--concurrency N] [--per-file] [--compare-in-process]
+//     batch_bench --hanging N [--files M] [--timeout S] [--concurrency N]
 
 #include "PDFFixtureBuilder.h"
+#include "PDFNestedFormsFixture.h"
 #include "checking/CheckEngine.h"
 #include "specs/SpecLoader.h"
 
@@ -47,11 +50,17 @@ std::string integer(long long value)
     return std::string(buffer, end);
 }
 
-double peakMemoryMB()
+// RUSAGE_CHILDREN gives the largest of the worker processes that have ended.
+double peakMemoryMB(int who = RUSAGE_SELF)
 {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in kilobytes
+}
+
+CheckEngine::Options workerOptions(std::optional<int> concurrency)
+{
+    return {.concurrency = concurrency, .workerExecutable = PALLOWMERE_CHECK_WORKER};
 }
 
 // Checks the files and returns the batch; the events are read as the application reads them.
@@ -71,7 +80,8 @@ BatchResult checkAll(const CheckEngine& engine, std::vector<std::filesystem::pat
 class GeneratedFolder
 {
 public:
-    GeneratedFolder(int files, int pagesPerFile)
+    // Every (files / hanging)-th file, `hanging` in all, is one whose text extraction never ends.
+    GeneratedFolder(int files, int pagesPerFile, int hanging = 0)
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "pallowmere-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
@@ -90,14 +100,11 @@ public:
         }
         builder.info("Title", "Motion").info("Author", "Counsel");
         const std::string bytes = builder.build();
+        const std::string hangingBytes = testing::nestedFormsPDF(40);
+        const int spacing = hanging > 0 ? std::max(1, files / hanging) : 0;
         for (int i = 0; i < files; ++i) {
-            const auto path = folder_ / ("filing-" + integer(i) + ".pdf");
-            std::FILE* out = std::fopen(path.c_str(), "wb");
-            if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
-                throw std::runtime_error("cannot write " + path.string());
-            }
-            std::fclose(out);
-            files_.push_back(path);
+            const bool hangs = spacing > 0 && i % spacing == spacing - 1 && i / spacing < hanging;
+            write(folder_ / ("filing-" + integer(i) + ".pdf"), hangs ? hangingBytes : bytes);
         }
     }
     ~GeneratedFolder()
@@ -111,6 +118,16 @@ public:
     const std::vector<std::filesystem::path>& files() const { return files_; }
 
 private:
+    void write(const std::filesystem::path& path, const std::string& bytes)
+    {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+            throw std::runtime_error("cannot write " + path.string());
+        }
+        std::fclose(out);
+        files_.push_back(path);
+    }
+
     std::filesystem::path folder_;
     std::vector<std::filesystem::path> files_;
 };
@@ -128,7 +145,7 @@ void reportRates(benchmark::State& state, const BatchResult& batch)
 // Checks the folder's files with the default spec once per iteration.
 void checkRepeatedly(benchmark::State& state, const GeneratedFolder& folder)
 {
-    const CheckEngine engine(SpecLoader::loadBuiltIn(defaultSpecID));
+    const CheckEngine engine(SpecLoader::loadBuiltIn(defaultSpecID), workerOptions(std::nullopt));
     BatchResult batch;
     for (auto _ : state) {
         batch = checkAll(engine, folder.files());
@@ -200,17 +217,54 @@ void printLine(std::string_view first, std::initializer_list<std::string_view> r
     std::fputc('\n', stdout);
 }
 
+struct TimedBatch
+{
+    BatchResult batch;
+    double seconds = 0;
+};
+
+TimedBatch timedCheck(const CheckEngine& engine, const std::vector<std::filesystem::path>& files)
+{
+    const auto started = std::chrono::steady_clock::now();
+    BatchResult batch = checkAll(engine, files);
+    return {std::move(batch),
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()};
+}
+
+void printRun(std::string_view label, const TimedBatch& run, int concurrency)
+{
+    const auto fileCount = static_cast<double>(run.batch.files.size());
+    const auto pageCount = static_cast<double>(run.batch.totalPages());
+    printLine(label, {" files ", integer(static_cast<long long>(run.batch.files.size())), " pages ",
+                      integer(run.batch.totalPages()), " concurrency ", integer(concurrency), " seconds ",
+                      decimal(run.seconds, 3), " files/s ", decimal(fileCount / run.seconds, 1), " pages/s ",
+                      decimal(pageCount / run.seconds, 1)});
+    printLine(label, {" pass ", integer(run.batch.passedCount()), " fail ", integer(run.batch.failedCount()),
+                      " undetermined ", integer(run.batch.undeterminedCount()), " skipped ",
+                      integer(run.batch.skippedCount())});
+}
+
+void printPeakMemory()
+{
+    printLine("peak-MB ",
+              {decimal(peakMemoryMB(), 1), " worker-peak-MB ", decimal(peakMemoryMB(RUSAGE_CHILDREN), 1)});
+}
+
+// The folder in workers; when compared, first in this process, one after the other in one run.
 int runFolder(const std::filesystem::path& folder, const std::string& spec, std::optional<int> concurrency,
-              bool perFile)
+              bool perFile, bool compare)
 {
     const std::vector<std::filesystem::path> files = pdfsIn(folder);
-    const CheckEngine engine(specNamed(spec), {.concurrency = concurrency});
-    const auto started = std::chrono::steady_clock::now();
-    const BatchResult batch = checkAll(engine, files);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    CheckEngine::Options inProcessOptions = workerOptions(concurrency);
+    inProcessOptions.work = checkFile;
+    const CheckEngine inProcess(specNamed(spec), inProcessOptions);
+    const CheckEngine inWorkers(specNamed(spec), workerOptions(concurrency));
+    const std::optional<TimedBatch> local =
+        compare ? std::optional<TimedBatch>(timedCheck(inProcess, files)) : std::nullopt;
+    const TimedBatch workers = timedCheck(inWorkers, files);
 
     if (perFile) {
-        for (const FileCheckResult& file : batch.files) {
+        for (const FileCheckResult& file : workers.batch.files) {
             printFields({file.path.string(), "\t", textOf(file.conclusion)});
             for (const RuleOutcome& outcome : file.outcomes) {
                 printFields({"\t", shortCode(outcome.rule), "=", textOf(outcome.status)});
@@ -218,16 +272,33 @@ int runFolder(const std::filesystem::path& folder, const std::string& spec, std:
             printLine("", {});
         }
     }
-    const auto fileCount = static_cast<double>(batch.files.size());
-    const auto pageCount = static_cast<double>(batch.totalPages());
-    printLine("files ",
-              {integer(static_cast<long long>(batch.files.size())), " pages ", integer(batch.totalPages()),
-               " concurrency ", integer(engine.concurrency()), " seconds ", decimal(seconds, 3), " files/s ",
-               decimal(fileCount / seconds, 1), " pages/s ", decimal(pageCount / seconds, 1), " peak-MB ",
-               decimal(peakMemoryMB(), 1)});
-    printLine("pass ",
-              {integer(batch.passedCount()), " fail ", integer(batch.failedCount()), " undetermined ",
-               integer(batch.undeterminedCount()), " skipped ", integer(batch.skippedCount())});
+    printRun("workers", workers, inWorkers.concurrency());
+    if (local) {
+        printRun("in-process", *local, inProcess.concurrency());
+        printLine("workers/in-process ", {decimal(workers.seconds / local->seconds, 3), " same-results ",
+                                          local->batch.files == workers.batch.files ? "yes" : "no"});
+    }
+    printPeakMemory();
+    return 0;
+}
+
+// A generated batch without and with hanging files, against the bound the time-outs allow: the normal
+// time, plus each hanging file's time-out shared by the lanes, plus one time-out.
+int runHanging(int files, int hanging, double timeout, std::optional<int> concurrency)
+{
+    const Spec spec = SpecLoader::loadBuiltIn(defaultSpecID);
+    CheckEngine::Options options = workerOptions(concurrency);
+    options.fileTimeout = std::chrono::duration<double>(timeout);
+    const CheckEngine engine(spec, options);
+    const GeneratedFolder normal(files, 10);
+    const GeneratedFolder withHanging(files, 10, hanging);
+    const TimedBatch plain = timedCheck(engine, normal.files());
+    const TimedBatch hostile = timedCheck(engine, withHanging.files());
+    printRun("normal", plain, engine.concurrency());
+    printRun("hanging", hostile, engine.concurrency());
+    const double bound = plain.seconds + hanging * timeout / engine.concurrency() + timeout;
+    printLine("bound-seconds ", {decimal(bound, 3), " within ", hostile.seconds <= bound ? "yes" : "no"});
+    printPeakMemory();
     return 0;
 }
 
@@ -240,6 +311,10 @@ int main(int argc, char** argv)
     std::string spec(pallowmere::defaultSpecID);
     std::optional<int> concurrency;
     bool perFile = false;
+    bool compare = false;
+    std::optional<int> hanging;
+    int files = 500;
+    double timeout = 5;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -251,11 +326,22 @@ int main(int argc, char** argv)
             concurrency = std::atoi(argv[++i]);
         } else if (argument == "--per-file") {
             perFile = true;
+        } else if (argument == "--compare-in-process") {
+            compare = true;
+        } else if (argument == "--hanging" && hasValue) {
+            hanging = std::atoi(argv[++i]);
+        } else if (argument == "--files" && hasValue) {
+            files = std::atoi(argv[++i]);
+        } else if (argument == "--timeout" && hasValue) {
+            timeout = std::atof(argv[++i]);
         }
+    }
+    if (hanging) {
+        return pallowmere::runHanging(files, *hanging, timeout, concurrency);
     }
     if (folder) {
         try {
-            return pallowmere::runFolder(*folder, spec, concurrency, perFile);
+            return pallowmere::runFolder(*folder, spec, concurrency, perFile, compare);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "batch_bench: %s\n", error.what());
             return 1;

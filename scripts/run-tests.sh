@@ -12,6 +12,9 @@ cmake --build --preset ci --parallel "$(nproc)"
 # ThreadSanitizer cannot share a build with AddressSanitizer.
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan --parallel "$(nproc)"
+# The sanitizers lift the worker's memory limit; a plain build of the worker's tests checks it.
+cmake --preset limits >/dev/null
+cmake --build --preset limits --parallel "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
@@ -21,10 +24,12 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 scripts/check-style.sh
 
 pids=()
-for test in checking_CheckEngineTest checking_FileCheckTest checking_TimedFileCheckTest; do
+for test in checking_CheckEngineTest checking_CheckWorkerTest checking_FileCheckTest; do
     build/tsan/tests/checking/$test &
     pids+=($!)
 done
+build/limits/tests/checking/checking_CheckWorkerTest &
+pids+=($!)
 for pid in "${pids[@]}"; do
     wait "$pid"
 done

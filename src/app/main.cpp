@@ -1,6 +1,5 @@
 #include "app/AppModel.h"
 #include "app/DesktopIntegration.h"
-#include "checking/WorkerThread.h"
 #include "updates/UpdateChecker.h"
 
 #include <QApplication>
@@ -33,7 +32,5 @@ int main(int argc, char** argv)
 
         status = QApplication::exec();
     }
-    // Check work that stopped being waited for (a timed-out or cancelled file) still holds files open.
-    WorkerThread::waitForAbandoned();
     return status;
 }

@@ -1,55 +1,77 @@
 #include "checking/CheckEngine.h"
 
+#include "base/Files.h"
 #include "checking/CheckEventBuffer.h"
-#include "checking/TimedFileCheck.h"
+#include "checking/FileCheckLane.h"
 
+#include <poll.h>
 #include <sched.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
+#include <cmath>
 #include <cstddef>
-#include <mutex>
+#include <cstdint>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 namespace pallowmere {
 
 namespace {
 
-// Wakes the batch's coordinator: a file's work returned, or the reader ended the stream.
-struct BatchSignal
+using Clock = std::chrono::steady_clock;
+
+// Ten years: far beyond any real check, and small enough that adding it to the clock cannot overflow.
+constexpr std::chrono::duration<double> longestTimeout = std::chrono::hours(10 * 365 * 24);
+
+// A time-out of 0 or below, or one that is not a number, fires at once and races the work.
+Clock::time_point deadlineAfter(std::chrono::duration<double> timeout)
 {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool pending = false;
+    std::chrono::duration<double> bounded =
+        std::isnan(timeout.count()) || timeout.count() < 0 ? std::chrono::duration<double>::zero() : timeout;
+    bounded = std::min(bounded, longestTimeout);
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(bounded);
+}
 
-    void notify()
+// Wakes the batch's coordinator from its wait on the workers: work on a thread returned, or the reader
+// ended the stream. An event descriptor, so that one poll waits for it and for every worker.
+class BatchWakeUp
+{
+public:
+    BatchWakeUp()
+        : descriptor_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     {
-        {
-            std::lock_guard lock(mutex);
-            pending = true;
+        if (!descriptor_.isValid()) {
+            throw std::system_error(errno, std::generic_category(), "eventfd");
         }
-        changed.notify_all();
     }
 
-    // Waits until notified or until the deadline, if there is one, whichever comes first.
-    void waitUntil(std::optional<TimedFileCheck::Clock::time_point> deadline)
+    int descriptor() const { return descriptor_.get(); }
+
+    void notify() const
     {
-        std::unique_lock lock(mutex);
-        if (deadline) {
-            changed.wait_until(lock, *deadline, [this] { return pending; });
-        } else {
-            changed.wait(lock, [this] { return pending; });
-        }
-        pending = false;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(descriptor_.get(), &one, sizeof one);
     }
+
+    void clear() const
+    {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t read = ::read(descriptor_.get(), &count, sizeof count);
+    }
+
+private:
+    Files::ScopedFD descriptor_;
 };
 
-struct RunningFile
+struct Lane
 {
-    std::size_t index;
-    std::unique_ptr<TimedFileCheck> check;
+    std::unique_ptr<FileCheckLane> checks;
+    std::optional<std::size_t> index; // the file in progress
+    Clock::time_point deadline;
 };
 
 // Everything one batch needs, copied out of the engine so that the batch does not depend on it.
@@ -59,27 +81,33 @@ struct Batch
     std::shared_ptr<const Spec> spec;
     std::size_t concurrency;
     std::chrono::duration<double> fileTimeout;
-    FileCheckFunction work;
+    std::optional<FileCheckFunction> work;
+    CheckWorkerProcess::Settings workerSettings;
     StopCheck cancellation;
-    std::shared_ptr<BatchSignal> signal;
+    std::shared_ptr<BatchWakeUp> wakeUp;
     std::shared_ptr<CheckEventBuffer> events;
 };
 
-// The batch's coordinator: the only code that touches the results, the next index and the running
-// files. It never waits for file work: a file that timed out, or every running file once the batch is
-// cancelled, is left to stop at its next stop point while its thread is joined elsewhere.
+// The batch's coordinator: the only code that touches the results, the next index and the lanes. It
+// never waits for a file's work to stop: a file that timed out, or every file in progress once the batch
+// is cancelled, is abandoned, which kills its worker.
 class BatchRun
 {
 public:
     explicit BatchRun(const Batch& batch)
         : batch_(batch)
         , results_(batch.paths.size())
-    {}
+    {
+        const std::size_t laneCount = std::min(batch.concurrency, batch.paths.size());
+        for (std::size_t i = 0; i < laneCount; ++i) {
+            lanes_.push_back(Lane{makeLane(), std::nullopt, {}});
+        }
+    }
 
     void run()
     {
         const auto startedAt = std::chrono::system_clock::now();
-        const auto startedTick = std::chrono::steady_clock::now();
+        const auto startedTick = Clock::now();
         batch_.events->push(CheckEvent::started(static_cast<int>(batch_.paths.size())));
         for (;;) {
             if (batch_.cancellation.stopRequested()) {
@@ -87,11 +115,11 @@ public:
                 return; // the stream has ended: nobody reads the batch result
             }
             startFiles();
-            if (running_.empty() && nextIndex_ == batch_.paths.size()) {
+            if (runningCount() == 0 && nextIndex_ == batch_.paths.size()) {
                 break;
             }
-            if (!deliverResults(TimedFileCheck::Clock::now())) {
-                batch_.signal->waitUntil(earliestDeadline());
+            if (!deliverResults()) {
+                waitForWork();
             }
         }
         batch_.events->push(CheckEvent::finished(batchResult(startedAt, startedTick)));
@@ -99,68 +127,96 @@ public:
     }
 
 private:
+    std::unique_ptr<FileCheckLane> makeLane() const
+    {
+        if (batch_.work) {
+            return makeThreadLane(batch_.spec, *batch_.work, batch_.cancellation,
+                                  [wakeUp = batch_.wakeUp] { wakeUp->notify(); });
+        }
+        return makeWorkerProcessLane(batch_.spec, batch_.workerSettings);
+    }
+
+    std::size_t runningCount() const
+    {
+        return static_cast<std::size_t>(std::count_if(
+            lanes_.begin(), lanes_.end(), [](const Lane& lane) { return lane.index.has_value(); }));
+    }
+
     void abandonRunning()
     {
-        for (RunningFile& file : running_) {
-            file.check->abandon();
+        for (Lane& lane : lanes_) {
+            if (lane.index) {
+                lane.checks->abandon();
+                lane.index.reset();
+            }
         }
     }
 
-    // Starts files while the concurrency and the thread bound allow.
     void startFiles()
     {
-        // Timed-out files whose work has not returned yet count against the thread bound, so hanging
-        // files can never make the batch hold more than twice its concurrency of threads.
-        const std::size_t threadLimit = 2 * batch_.concurrency;
-        std::erase_if(abandoned_, [](const auto& check) { return !check->isWorkRunning(); });
-        while (running_.size() < batch_.concurrency && nextIndex_ < batch_.paths.size() &&
-               running_.size() + abandoned_.size() < threadLimit) {
-            running_.push_back(RunningFile{
-                nextIndex_,
-                std::make_unique<TimedFileCheck>(batch_.paths[nextIndex_], batch_.spec, batch_.fileTimeout,
-                                                 batch_.cancellation, batch_.work,
-                                                 [signal = batch_.signal] { signal->notify(); })});
-            ++nextIndex_;
+        for (Lane& lane : lanes_) {
+            if (!lane.index && nextIndex_ < batch_.paths.size()) {
+                lane.index = nextIndex_;
+                lane.deadline = deadlineAfter(batch_.fileTimeout);
+                lane.checks->start(batch_.paths[nextIndex_]);
+                ++nextIndex_;
+            }
         }
     }
 
-    // Hands on every result that is ready; false when none was (a result dropped because the batch
-    // was cancelled counts as handed on).
-    bool deliverResults(TimedFileCheck::Clock::time_point now)
+    // Hands on every result that is ready, a time-out result for each file past its deadline; false
+    // when there was none. Exactly one of a file's work and its time-out delivers.
+    bool deliverResults()
     {
         bool delivered = false;
-        for (auto it = running_.begin(); it != running_.end();) {
-            std::optional<FileCheckResult> result = it->check->takeResult(now);
+        const Clock::time_point now = Clock::now();
+        for (Lane& lane : lanes_) {
+            if (!lane.index) {
+                continue;
+            }
+            std::optional<FileCheckResult> result = lane.checks->takeResult();
+            if (!result && now >= lane.deadline) {
+                lane.checks->abandon();
+                result = timeoutResult(batch_.paths[*lane.index], *batch_.spec, batch_.fileTimeout);
+            }
             if (!result) {
-                ++it;
                 continue;
             }
             if (batch_.cancellation.stopRequested()) {
                 return true; // the next round ends the batch
             }
-            const std::size_t index = it->index;
-            if (it->check->isWorkRunning()) {
-                abandoned_.push_back(std::move(it->check));
-            }
-            it = running_.erase(it);
-            results_[index] = *result;
+            results_[*lane.index] = *result;
+            lane.index.reset();
             batch_.events->push(CheckEvent::fileFinished(std::move(*result)));
             delivered = true;
         }
         return delivered;
     }
 
-    std::optional<TimedFileCheck::Clock::time_point> earliestDeadline() const
+    // Waits until a worker has something to say, the wake-up is notified, or the earliest deadline.
+    void waitForWork()
     {
-        std::optional<TimedFileCheck::Clock::time_point> deadline;
-        for (const RunningFile& file : running_) {
-            deadline = deadline ? std::min(*deadline, file.check->deadline()) : file.check->deadline();
+        std::vector<pollfd> descriptors{{batch_.wakeUp->descriptor(), POLLIN, 0}};
+        std::optional<Clock::time_point> deadline;
+        for (const Lane& lane : lanes_) {
+            if (!lane.index) {
+                continue;
+            }
+            deadline = deadline ? std::min(*deadline, lane.deadline) : lane.deadline;
+            if (const int descriptor = lane.checks->descriptor(); descriptor >= 0) {
+                descriptors.push_back({descriptor, POLLIN, 0});
+            }
         }
-        return deadline;
+        int timeout = -1;
+        if (deadline) {
+            const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            timeout = static_cast<int>(std::clamp<std::int64_t>(remaining.count(), 0, 24 * 60 * 60 * 1000));
+        }
+        Files::retryOnInterrupt([&] { return poll(descriptors.data(), descriptors.size(), timeout); });
+        batch_.wakeUp->clear();
     }
 
-    BatchResult batchResult(std::chrono::system_clock::time_point startedAt,
-                            std::chrono::steady_clock::time_point startedTick)
+    BatchResult batchResult(std::chrono::system_clock::time_point startedAt, Clock::time_point startedTick)
     {
         BatchResult result;
         result.specID = batch_.spec->id;
@@ -172,16 +228,14 @@ private:
             result.files.push_back(results_[i] ? std::move(*results_[i]) : skippedResult(batch_.paths[i]));
         }
         result.startedAt = startedAt;
-        result.duration = std::chrono::steady_clock::now() - startedTick;
+        result.duration = Clock::now() - startedTick;
         return result;
     }
 
     const Batch& batch_;
     std::vector<std::optional<FileCheckResult>> results_;
     std::size_t nextIndex_ = 0;
-    std::vector<RunningFile> running_;
-    // Timed-out files whose work has not returned yet.
-    std::vector<std::unique_ptr<TimedFileCheck>> abandoned_;
+    std::vector<Lane> lanes_;
 };
 
 int resolvedConcurrency(std::optional<int> concurrency)
@@ -202,20 +256,23 @@ CheckEngine::CheckEngine(Spec spec, Options options)
     , concurrency_(resolvedConcurrency(options.concurrency))
     , fileTimeout_(options.fileTimeout)
     , work_(std::move(options.work))
+    , workerSettings_{options.workerExecutable.empty() ? CheckWorkerProcess::defaultExecutable()
+                                                       : std::move(options.workerExecutable),
+                      options.workerMemoryLimit}
 {}
 
 std::unique_ptr<CheckEventStream> CheckEngine::run(std::vector<std::filesystem::path> paths,
                                                    std::function<void()> onEvent) const
 {
     StopCheck cancellation;
-    auto signal = std::make_shared<BatchSignal>();
+    auto wakeUp = std::make_shared<BatchWakeUp>();
     auto events = std::make_shared<CheckEventBuffer>(std::move(onEvent));
-    Batch batch{std::move(paths), spec_, static_cast<std::size_t>(concurrency_),
-                fileTimeout_,     work_, cancellation,
-                signal,           events};
-    auto onTermination = [cancellation, signal] {
+    Batch batch{std::move(paths), spec_,  static_cast<std::size_t>(concurrency_),
+                fileTimeout_,     work_,  workerSettings_,
+                cancellation,     wakeUp, events};
+    auto onTermination = [cancellation, wakeUp] {
         cancellation.requestStop();
-        signal->notify();
+        wakeUp->notify();
     };
     return std::unique_ptr<CheckEventStream>(new CheckEventStream(
         std::move(events), std::move(onTermination), [batch = std::move(batch)] { BatchRun(batch).run(); }));

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "checking/CheckEventStream.h"
+#include "checking/CheckWorkerProcess.h"
 #include "checking/FileCheck.h"
 #include "specs/Spec.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,7 +16,10 @@
 namespace pallowmere {
 
 // Checks a list of PDF files against one spec, a bounded number at a time, each under its own time-out.
-// An engine holds only constants and lives for one batch; a running batch does not depend on it.
+// Each file is checked in a worker process that is killed when its file times out or the batch is
+// cancelled, so no work outlives either. Workers read the spec from its document (raw), so it must be
+// a spec SpecLoader read. An engine holds only constants and lives for one batch; a running batch does
+// not depend on it.
 class CheckEngine
 {
 public:
@@ -27,8 +32,13 @@ public:
         // capped. Either way at least 1.
         std::optional<int> concurrency = std::nullopt;
         std::chrono::duration<double> fileTimeout = defaultFileTimeout;
-        // The per-file work; tests put their own in its place.
-        FileCheckFunction work = checkFile;
+        // Per-file work run on threads of this process instead of worker processes; tests put their own
+        // here. Such work is never killed, so it must heed its stop check.
+        std::optional<FileCheckFunction> work = std::nullopt;
+        // Empty: CheckWorkerProcess::defaultExecutable().
+        std::filesystem::path workerExecutable = {};
+        // Each worker's address space in bytes; sanitized builds run their workers without it.
+        std::uint64_t workerMemoryLimit = CheckWorkerProcess::defaultMemoryLimit;
     };
 
     explicit CheckEngine(Spec spec);
@@ -51,7 +61,8 @@ private:
     std::shared_ptr<const Spec> spec_;
     int concurrency_;
     std::chrono::duration<double> fileTimeout_;
-    FileCheckFunction work_;
+    std::optional<FileCheckFunction> work_;
+    CheckWorkerProcess::Settings workerSettings_;
 };
 
 } // namespace pallowmere

@@ -16,6 +16,11 @@ CheckEventStream::CheckEventStream(std::shared_ptr<CheckEventBuffer> buffer,
 CheckEventStream::~CheckEventStream()
 {
     cancel();
+    if (batchThread_.get_id() == std::this_thread::get_id()) {
+        batchThread_.detach(); // destroyed from its own ready callback; it ends on its own
+    } else {
+        batchThread_.join();
+    }
 }
 
 std::optional<CheckEvent> CheckEventStream::next()

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "checking/CheckResults.h"
-#include "checking/WorkerThread.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace pallowmere {
 
@@ -13,7 +13,8 @@ class CheckEventBuffer;
 
 // The events of one batch, as CheckEngine::run returns them: started first, then one fileFinished per
 // file in completion order, then finished, after which next() gives none. Ending the stream (cancel()
-// or destroying it) cancels the batch; neither ever waits for file work.
+// or destroying it) cancels the batch: its workers are killed, never waited for. Destroying it waits for
+// the batch's thread, which ends as soon as it has killed them.
 class CheckEventStream
 {
 public:
@@ -38,7 +39,7 @@ private:
 
     std::shared_ptr<CheckEventBuffer> buffer_;
     std::function<void()> onTermination_;
-    WorkerThread batchThread_;
+    std::thread batchThread_;
 };
 
 } // namespace pallowmere

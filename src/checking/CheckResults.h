@@ -72,6 +72,18 @@ enum class EvidenceKind
     pageGeometry
 };
 
+template <>
+struct EnumTexts<EvidenceKind>
+{
+    static constexpr std::array<std::pair<EvidenceKind, std::string_view>, 5> table{{
+        {EvidenceKind::page, "page"},
+        {EvidenceKind::field, "field"},
+        {EvidenceKind::characterIndex, "characterIndex"},
+        {EvidenceKind::byteSize, "byteSize"},
+        {EvidenceKind::pageGeometry, "pageGeometry"},
+    }};
+};
+
 struct RuleEvidence
 {
     EvidenceKind kind = EvidenceKind::page;

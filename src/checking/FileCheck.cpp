@@ -253,6 +253,11 @@ std::vector<RuleOutcome> timeoutOutcomes(const std::vector<SpecRule>& rules, std
     return outcomes;
 }
 
+FileCheckResult unreadableResult(const std::filesystem::path& path, const Spec& spec)
+{
+    return unreadableResult(path, spec, fileSize(path));
+}
+
 FileCheckResult timeoutResult(const std::filesystem::path& path, const Spec& spec,
                               std::chrono::duration<double> timeout)
 {

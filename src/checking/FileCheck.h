@@ -28,6 +28,10 @@ FileCheckResult checkFile(const std::filesystem::path& path, const Spec& spec, c
 FileCheckResult timeoutResult(const std::filesystem::path& path, const Spec& spec,
                               std::chrono::duration<double> timeout);
 
+// The result of a file whose check failed part-way (out of memory, a crash in a PDF library): the file
+// counts as one that could not be read, as when the check's own work fails.
+FileCheckResult unreadableResult(const std::filesystem::path& path, const Spec& spec);
+
 // One outcome per rule, in the rules' order, for a file whose check did not finish.
 std::vector<RuleOutcome> timeoutOutcomes(const std::vector<SpecRule>& rules, std::string_view message);
 

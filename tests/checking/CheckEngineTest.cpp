@@ -1,11 +1,11 @@
 #include "checking/CheckEngine.h"
 
 #include "EngineTestSupport.h"
-#include "checking/WorkerThread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -58,12 +58,9 @@ std::vector<CheckEvent> drain(CheckEventStream& stream)
     return events;
 }
 
+// Each test's engine runs its fake work on threads of the test; ending a stream joins them all.
 class CheckEngineTest : public ::testing::Test
-{
-protected:
-    // Every test leaves no thread behind, so the sanitizers see the whole life of each.
-    void TearDown() override { WorkerThread::waitForAbandoned(); }
-};
+{};
 
 TEST_F(CheckEngineTest, EmptyListStartsAndFinishesWithTheSpecIdentity)
 {
@@ -234,7 +231,6 @@ TEST_F(CheckEngineTest, EndingTheStreamWaitsForARunningReadyCallback)
     reader.join();
     EXPECT_TRUE(leftBeforeCancelReturned);
     stream.reset();
-    WorkerThread::waitForAbandoned();
     EXPECT_EQ(gate->calls, 2);
 }
 
@@ -250,7 +246,6 @@ TEST_F(CheckEngineTest, CancellingBeforeAnyFileFinishedStartsNothingNewAndStopsR
     const int announcedAtCancel = announced.load();
     EXPECT_FALSE(stream->next());
     stream.reset();
-    WorkerThread::waitForAbandoned();
 
     EXPECT_EQ(work->startedSet(), (std::set<std::string>{name(0), name(1)}));
     EXPECT_EQ(work->stopped(), (std::set<std::string>{name(0), name(1)}));
@@ -276,26 +271,9 @@ TEST_F(CheckEngineTest, CancellingDuringARunKeepsDeliveredFilesAndDropsLaterResu
     work->releaseAll(); // their results arrive after the cancel
     EXPECT_FALSE(stream->next());
     stream.reset();
-    WorkerThread::waitForAbandoned();
 
     EXPECT_EQ(work->startedSet(), (std::set<std::string>{name(0), name(1), name(2)}));
     EXPECT_EQ(announced.load(), announcedAtCancel);
-}
-
-TEST_F(CheckEngineTest, DestroyingARunDoesNotWaitForHangingWork)
-{
-    auto work = FakeWork::create();
-    work->stubborn = {name(0)};
-    CheckEngine engine(testing::engineTestSpec(),
-                       {.concurrency = 1, .fileTimeout = 60s, .work = work->function()});
-    auto stream = engine.run(numberedPaths(2));
-    work->waitForStarts(1);
-    stream.reset(); // would deadlock here if it waited: the work is released only afterwards
-    EXPECT_GE(WorkerThread::abandonedCount(), 1U);
-    work->releaseAll();
-    WorkerThread::waitForAbandoned();
-    EXPECT_EQ(WorkerThread::abandonedCount(), 0U);
-    EXPECT_EQ(work->started(), (std::vector<std::string>{name(0)}));
 }
 
 TEST_F(CheckEngineTest, AFileThatTimesOutArrivesAsItsTimeoutResultAndItsWorkStops)
@@ -322,34 +300,26 @@ TEST_F(CheckEngineTest, AFileThatTimesOutArrivesAsItsTimeoutResultAndItsWorkStop
     EXPECT_EQ(std::get<CheckEvent::Finished>(events[2].payload).batch.files, std::vector{timedOut});
     // Nothing else asks the work to stop while the stream lives, so the time-out stopped it.
     work->waitForStop(name(0));
-    stream.reset(); // the batch's thread may still be handing the abandoned work on
-    WorkerThread::waitForAbandoned();
+    stream.reset();
     EXPECT_EQ(work->stopped(), std::set<std::string>{name(0)});
 }
 
-// Files that ignore their time-out keep their threads; the batch never holds more than twice its
-// concurrency of them, and goes on once they return.
-TEST_F(CheckEngineTest, HangingFilesCannotGrowTheNumberOfThreads)
+// A time-out that is no number fires at once and races the work; a huge one never fires.
+TEST_F(CheckEngineTest, TimeoutsThatAreNoNumberOrHugeAreClamped)
 {
     auto work = FakeWork::create();
-    work->stubborn = {name(0), name(1), name(2), name(3), name(4), name(5)};
-    work->immediate = {name(6), name(7)};
-    CheckEngine engine(testing::engineTestSpec(),
-                       {.concurrency = 2, .fileTimeout = 0.001s, .work = work->function()});
-    auto stream = engine.run(numberedPaths(8));
-    stream->next(); // started
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(finishedFile(*stream->next()).conclusion, FileConclusion::couldNotBeDetermined);
-    }
-    work->waitForStarts(4);
-    EXPECT_EQ(work->started().size(), 4U);
-    work->releaseAll();
-    const auto rest = drain(*stream);
-    ASSERT_EQ(rest.size(), 5U);
-    stream.reset();
-    WorkerThread::waitForAbandoned(); // a time-out may win before its work has even begun
-    EXPECT_LE(work->maxLive(), 4);
-    EXPECT_EQ(work->started().size(), 8U);
+    work->immediate = {name(0)};
+    const auto conclusion = [&](std::chrono::duration<double> timeout) {
+        CheckEngine engine(testing::engineTestSpec(),
+                           {.concurrency = 1, .fileTimeout = timeout, .work = work->function()});
+        auto stream = engine.run(numberedPaths(1));
+        const auto events = drain(*stream);
+        EXPECT_EQ(events.size(), 3U);
+        return finishedFile(events.at(1)).conclusion;
+    };
+    const FileConclusion raced = conclusion(std::chrono::duration<double>(std::nan("")));
+    EXPECT_TRUE(raced == FileConclusion::passesThisSpec || raced == FileConclusion::couldNotBeDetermined);
+    EXPECT_EQ(conclusion(std::chrono::duration<double>(1e300)), FileConclusion::passesThisSpec);
 }
 
 // The work and the time-out race for the same file; exactly one of them delivers, every time.

@@ -4,7 +4,6 @@
 #include "PDFFixtureBuilder.h"
 #include "PDFFixtureEncryption.h"
 #include "checking/CheckEngine.h"
-#include "checking/WorkerThread.h"
 
 #include <gtest/gtest.h>
 
@@ -303,15 +302,15 @@ TEST(FileCheckTest, ALargeFileThatOutlastsItsTimeoutGetsTheTimeoutResult)
 {
     PDFFixtureFile file(textPdf(3000), "record.pdf");
     const Spec spec = filingSpec();
-    CheckEngine engine(spec, {.concurrency = 1, .fileTimeout = 0s});
+    // A spec made in code has no document for a worker to read, so the check runs in this process.
+    CheckEngine engine(spec, {.concurrency = 1, .fileTimeout = 0s, .work = checkFile});
     auto stream = engine.run({file.path()});
     stream->next(); // started
     const std::optional<CheckEvent> finished = stream->next();
     ASSERT_TRUE(finished);
     EXPECT_EQ(std::get<CheckEvent::FileFinished>(finished->payload).result,
               timeoutResult(file.path(), spec, 0s));
-    stream.reset();
-    WorkerThread::waitForAbandoned(); // the work stops at its next stop point
+    stream.reset(); // the work stops at its next stop point
 }
 
 TEST(FileCheckTest, TheEngineChecksRealFilesEndToEnd)
@@ -322,7 +321,7 @@ TEST(FileCheckTest, TheEngineChecksRealFilesEndToEnd)
     encryption.userPassword = "secret";
     PDFFixtureFile sealed(testing::encryptPdf(textPdf(1), encryption), "sealed.pdf");
 
-    CheckEngine engine(filingSpec(), {.concurrency = 2});
+    CheckEngine engine(filingSpec(), {.concurrency = 2, .work = checkFile});
     auto stream = engine.run({good.path(), garbage.path(), sealed.path()});
     std::optional<BatchResult> batch;
     while (auto event = stream->next()) {

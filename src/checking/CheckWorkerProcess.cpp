@@ -1,0 +1,138 @@
+#include "checking/CheckWorkerProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace pallowmere {
+
+namespace {
+
+constexpr const char* workerExecutableName = "pallowmere-check-worker";
+constexpr const char* workerExecutableVariable = "PALLOWMERE_CHECK_WORKER";
+
+// Runs in the child between fork and exec, so it makes only async-signal-safe calls. The socket becomes
+// the worker's standard input; its output and error go nowhere, and no other descriptor is inherited.
+[[noreturn]] void becomeWorker(int socket, pid_t parent, const char* executable, char* const* arguments)
+{
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+        _exit(127); // the engine is already gone
+    }
+    if (dup2(socket, STDIN_FILENO) < 0) {
+        _exit(127);
+    }
+    const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nothing < 0 || dup2(nothing, STDOUT_FILENO) < 0 || dup2(nothing, STDERR_FILENO) < 0) {
+        _exit(127);
+    }
+    close_range(STDERR_FILENO + 1, ~0U, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execv(executable, arguments);
+    _exit(127);
+}
+
+} // namespace
+
+CheckWorkerProcess::CheckWorkerProcess(const Settings& settings)
+{
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        throw std::system_error(errno, std::generic_category(), "socketpair");
+    }
+    socket_ = Files::ScopedFD(ends[0]);
+    const Files::ScopedFD workerEnd(ends[1]);
+
+    // Everything the child needs is made before the fork.
+    const std::string executable = settings.executable.string();
+    std::string memoryLimit = std::to_string(settings.memoryLimit);
+    std::string option = "--memory-limit";
+    std::vector<char*> arguments{const_cast<char*>(executable.c_str()), option.data(), memoryLimit.data(),
+                                 nullptr};
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ < 0) {
+        throw std::system_error(errno, std::generic_category(), "fork");
+    }
+    if (pid_ == 0) {
+        becomeWorker(workerEnd.get(), parent, executable.c_str(), arguments.data());
+    }
+}
+
+CheckWorkerProcess::~CheckWorkerProcess()
+{
+    kill(pid_, SIGKILL);
+    Files::retryOnInterrupt([this] { return waitpid(pid_, nullptr, 0); });
+}
+
+std::filesystem::path CheckWorkerProcess::defaultExecutable()
+{
+    if (const char* given = std::getenv(workerExecutableVariable); given && *given) {
+        return given;
+    }
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return self.parent_path() / workerExecutableName;
+}
+
+void CheckWorkerProcess::send(const CheckWorkerProtocol::CheckRequest& request)
+{
+    const std::string bytes = CheckWorkerProtocol::framed(CheckWorkerProtocol::encode(request));
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        // No SIGPIPE: a worker that died must cost its file, not the application.
+        const ssize_t n = Files::retryOnInterrupt(
+            [&] { return ::send(socket_.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL); });
+        if (n <= 0) {
+            throw CheckWorkerFailure("the worker ended before taking its request");
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+std::optional<FileCheckResult> CheckWorkerProcess::receive()
+{
+    char chunk[65536];
+    bool ended = false;
+    for (;;) {
+        const ssize_t n =
+            Files::retryOnInterrupt([&] { return recv(socket_.get(), chunk, sizeof chunk, MSG_DONTWAIT); });
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        }
+        if (n <= 0) {
+            ended = true;
+            break;
+        }
+        received_.append(chunk, static_cast<std::size_t>(n));
+    }
+    std::optional<std::string> message;
+    try {
+        message = CheckWorkerProtocol::takeMessage(received_);
+    } catch (const std::length_error&) {
+        throw CheckWorkerFailure("the worker's answer is too long");
+    }
+    if (!message) {
+        if (ended) {
+            throw CheckWorkerFailure("the worker ended during a check");
+        }
+        return std::nullopt;
+    }
+    std::optional<FileCheckResult> result = CheckWorkerProtocol::decodeResult(*message);
+    if (!result || !received_.empty()) {
+        throw CheckWorkerFailure("the worker's answer is not a result");
+    }
+    return result;
+}
+
+} // namespace pallowmere

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "base/Files.h"
+#include "checking/CheckResults.h"
+#include "checking/CheckWorkerProtocol.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace pallowmere {
+
+// The worker ended, or answered with something that is not a result, before the file's check was done.
+class CheckWorkerFailure : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One worker process (pallowmere-check-worker) that checks files one at a time for the engine over a
+// socket pair. A check that must end early ends by killing the process: the PDF libraries have calls
+// with no stop point, and a process is the one unit of work that can be stopped at any moment and
+// whose memory can be capped.
+class CheckWorkerProcess
+{
+public:
+    static constexpr std::uint64_t defaultMemoryLimit = std::uint64_t{2} << 30;
+
+    struct Settings
+    {
+        std::filesystem::path executable;
+        std::uint64_t memoryLimit = defaultMemoryLimit; // the worker's address space, in bytes
+    };
+
+    // Starts the process. It dies with the thread that started it. Throws std::system_error when it
+    // cannot be started; a worker that cannot run its executable ends at once, which receive() reports.
+    explicit CheckWorkerProcess(const Settings& settings);
+    // Kills the process and waits for its end.
+    ~CheckWorkerProcess();
+
+    CheckWorkerProcess(const CheckWorkerProcess&) = delete;
+    CheckWorkerProcess& operator=(const CheckWorkerProcess&) = delete;
+
+    // The executable beside the running one, or the one PALLOWMERE_CHECK_WORKER names (tests, benches).
+    static std::filesystem::path defaultExecutable();
+
+    // Readable once the answer, or the worker's end, has arrived.
+    int descriptor() const { return socket_.get(); }
+    pid_t processID() const { return pid_; }
+
+    // Throws CheckWorkerFailure when the worker has ended.
+    void send(const CheckWorkerProtocol::CheckRequest& request);
+    // Reads what has arrived without waiting: the result once it is whole, none while more is to come.
+    // Throws CheckWorkerFailure when the worker ended or broke the protocol.
+    std::optional<FileCheckResult> receive();
+
+private:
+    Files::ScopedFD socket_;
+    pid_t pid_ = -1;
+    std::string received_;
+};
+
+} // namespace pallowmere

@@ -1,0 +1,172 @@
+#include "checking/FileCheckLane.h"
+
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace pallowmere {
+
+namespace {
+
+class WorkerProcessLane final : public FileCheckLane
+{
+public:
+    WorkerProcessLane(std::shared_ptr<const Spec> spec, CheckWorkerProcess::Settings settings)
+        : spec_(std::move(spec))
+        , specDocument_(spec_->raw.canonicalString())
+        , settings_(std::move(settings))
+    {}
+
+    void start(const std::filesystem::path& path) override
+    {
+        path_ = path;
+        try {
+            if (!process_) {
+                process_.emplace(settings_);
+            }
+            process_->send({path, specDocument_});
+        } catch (const std::exception&) {
+            fail();
+        }
+    }
+
+    int descriptor() const override { return process_ ? process_->descriptor() : -1; }
+
+    std::optional<FileCheckResult> takeResult() override
+    {
+        if (failed_) {
+            return std::exchange(failed_, std::nullopt);
+        }
+        if (!process_) {
+            return std::nullopt; // idle
+        }
+        try {
+            std::optional<FileCheckResult> result = process_->receive();
+            if (result && result->path != path_) {
+                throw CheckWorkerFailure("the worker answered for another file");
+            }
+            return result;
+        } catch (const CheckWorkerFailure&) {
+            fail();
+            return std::exchange(failed_, std::nullopt);
+        }
+    }
+
+    void abandon() override
+    {
+        process_.reset();
+        failed_.reset();
+    }
+
+private:
+    // A worker that could not start, ran out of memory, crashed or broke the protocol: the file gets what
+    // an in-process check gives when its work fails, and the next file gets a fresh worker.
+    void fail()
+    {
+        process_.reset();
+        failed_ = unreadableResult(path_, *spec_);
+    }
+
+    std::shared_ptr<const Spec> spec_;
+    std::string specDocument_;
+    CheckWorkerProcess::Settings settings_;
+    std::optional<CheckWorkerProcess> process_;
+    std::filesystem::path path_;
+    std::optional<FileCheckResult> failed_;
+};
+
+class ThreadLane final : public FileCheckLane
+{
+public:
+    ThreadLane(std::shared_ptr<const Spec> spec, FileCheckFunction work, StopCheck batchStop,
+               std::function<void()> wake)
+        : spec_(std::move(spec))
+        , work_(std::move(work))
+        , batchStop_(std::move(batchStop))
+        , wake_(std::move(wake))
+    {}
+
+    ~ThreadLane() override
+    {
+        abandon();
+        for (std::thread& thread : abandoned_) {
+            thread.join();
+        }
+    }
+
+    void start(const std::filesystem::path& path) override
+    {
+        run_ = std::make_shared<Run>(batchStop_.child());
+        thread_ = std::thread([run = run_, path, spec = spec_, work = work_, wake = wake_] {
+            FileCheckResult result = work(path, *spec, run->stop);
+            {
+                std::lock_guard lock(run->mutex);
+                run->result = std::move(result);
+            }
+            wake();
+        });
+    }
+
+    int descriptor() const override { return -1; }
+
+    std::optional<FileCheckResult> takeResult() override
+    {
+        std::optional<FileCheckResult> result;
+        {
+            std::lock_guard lock(run_->mutex);
+            result = std::move(run_->result);
+        }
+        if (result) {
+            thread_.join(); // it is returning
+            run_.reset();
+        }
+        return result;
+    }
+
+    void abandon() override
+    {
+        if (run_) {
+            run_->stop.requestStop();
+            abandoned_.push_back(std::move(thread_));
+            run_.reset();
+        }
+    }
+
+private:
+    struct Run
+    {
+        explicit Run(StopCheck fileStop)
+            : stop(std::move(fileStop))
+        {}
+
+        std::mutex mutex;
+        std::optional<FileCheckResult> result;
+        StopCheck stop;
+    };
+
+    std::shared_ptr<const Spec> spec_;
+    FileCheckFunction work_;
+    StopCheck batchStop_;
+    std::function<void()> wake_;
+    std::shared_ptr<Run> run_;
+    std::thread thread_;
+    std::vector<std::thread> abandoned_;
+};
+
+} // namespace
+
+std::unique_ptr<FileCheckLane> makeWorkerProcessLane(std::shared_ptr<const Spec> spec,
+                                                     CheckWorkerProcess::Settings settings)
+{
+    return std::make_unique<WorkerProcessLane>(std::move(spec), std::move(settings));
+}
+
+std::unique_ptr<FileCheckLane> makeThreadLane(std::shared_ptr<const Spec> spec, FileCheckFunction work,
+                                              StopCheck batchStop, std::function<void()> wake)
+{
+    return std::make_unique<ThreadLane>(std::move(spec), std::move(work), std::move(batchStop),
+                                        std::move(wake));
+}
+
+} // namespace pallowmere

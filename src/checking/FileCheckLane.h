@@ -1,0 +1,45 @@
+#pragma once
+
+#include "checking/CheckResults.h"
+#include "checking/CheckWorkerProcess.h"
+#include "checking/FileCheck.h"
+#include "specs/Spec.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pallowmere {
+
+// Where a batch checks one file at a time: a worker process, or a thread of this process for per-file
+// work that tests inject. A batch owns one lane per file it may check at once.
+class FileCheckLane
+{
+public:
+    virtual ~FileCheckLane() = default;
+
+    // Begins checking the file; the lane must be idle.
+    virtual void start(const std::filesystem::path& path) = 0;
+    // A descriptor that turns readable when the file's result may have arrived, or -1 when the lane
+    // announces its results through the batch's wake-up instead.
+    virtual int descriptor() const = 0;
+    // The file's result once it is complete, after which the lane is idle; none while the check goes on.
+    // Never throws: a worker that fails costs its file "could not be determined".
+    virtual std::optional<FileCheckResult> takeResult() = 0;
+    // Ends the file's check now; its result is dropped and the lane is idle.
+    virtual void abandon() = 0;
+};
+
+// A lane whose worker process is started when first needed and again after each one that was killed
+// or failed. The spec goes to the worker as its document text.
+std::unique_ptr<FileCheckLane> makeWorkerProcessLane(std::shared_ptr<const Spec> spec,
+                                                     CheckWorkerProcess::Settings settings);
+
+// A lane that runs the work on a thread of its own per file, with a stop check under the batch's.
+// `wake` is called on that thread once the work has returned. An abandoned file's work is asked to stop
+// and its thread is joined when the lane is destroyed, so the work must heed its stop check.
+std::unique_ptr<FileCheckLane> makeThreadLane(std::shared_ptr<const Spec> spec, FileCheckFunction work,
+                                              StopCheck batchStop, std::function<void()> wake);
+
+} // namespace pallowmere

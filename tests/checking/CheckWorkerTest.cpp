@@ -1,0 +1,271 @@
+#include "PDFFixtureBuilder.h"
+#include "PDFNestedFormsFixture.h"
+#include "checking/CheckEngine.h"
+#include "checking/CheckWorkerProtocol.h"
+#include "specs/SpecLoader.h"
+
+#include <signal.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace pallowmere {
+namespace {
+
+using namespace std::chrono_literals;
+
+using testing::nestedFormsPDF;
+using testing::PDFFixtureBuilder;
+using testing::PDFFixtureFile;
+using testing::PDFFixturePage;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+const Spec& filingSpec()
+{
+    static const Spec spec = SpecLoader::loadBuiltIn("baseline-generic");
+    return spec;
+}
+
+CheckEngine::Options workerOptions(int concurrency, std::chrono::duration<double> timeout)
+{
+    return {.concurrency = concurrency, .fileTimeout = timeout, .workerExecutable = PALLOWMERE_CHECK_WORKER};
+}
+
+std::string textPDF()
+{
+    PDFFixturePage page;
+    page.text = {"Motion to dismiss", "Page one"};
+    return PDFFixtureBuilder().addPage(page).info("Title", "Motion").build();
+}
+
+// A page whose text is drawn in a font whose /ToUnicode map inflates to `bytes` zeros, which poppler
+// reads whole.
+std::string inflatingFontMapPDF(std::uint64_t bytes)
+{
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_SPEED);
+    const std::string zeros(1 << 20, '\0');
+    std::string compressed;
+    char out[1 << 16];
+    for (std::uint64_t left = bytes; left > 0 || stream.avail_in > 0;) {
+        if (stream.avail_in == 0) {
+            const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+            stream.avail_in = static_cast<uInt>(chunk);
+            left -= chunk;
+        }
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int status = Z_OK;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(out);
+            stream.avail_out = sizeof out;
+            status = deflate(&stream, flush);
+            compressed.append(out, sizeof out - stream.avail_out);
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+    }
+    deflateEnd(&stream);
+
+    PDFFixtureBuilder builder;
+    const int toUnicode = builder.addStream("/Filter /FlateDecode", compressed);
+    const int font = builder.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
+                                       PDFFixtureBuilder::ref(toUnicode) + " >>");
+    PDFFixturePage page;
+    page.resourcesRaw = "<< /Font << /F1 " + PDFFixtureBuilder::ref(font) + " >> >>";
+    page.contentExtra = "BT /F1 12 Tf 72 720 Td (Exhibit) Tj ET\n";
+    return builder.addPage(page).build();
+}
+
+// This process's children that are check workers.
+std::vector<pid_t> workerProcesses()
+{
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream statFile(entry.path() / "stat");
+        std::string stat;
+        if (!std::getline(statFile, stat) || stat.find("(pallowmere-chec") == std::string::npos) {
+            continue;
+        }
+        std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+        std::string state;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        if (parent == getpid()) {
+            found.push_back(std::stoi(entry.path().filename().string()));
+        }
+    }
+    return found;
+}
+
+std::vector<FileCheckResult> filesOf(CheckEventStream& stream)
+{
+    std::vector<FileCheckResult> files;
+    while (auto event = stream.next()) {
+        if (auto* finished = std::get_if<CheckEvent::Finished>(&event->payload)) {
+            files = finished->batch.files;
+        }
+    }
+    return files;
+}
+
+std::vector<FileCheckResult> check(const CheckEngine::Options& options,
+                                   const std::vector<std::filesystem::path>& paths)
+{
+    CheckEngine engine(filingSpec(), options);
+    auto stream = engine.run(paths);
+    return filesOf(*stream);
+}
+
+TEST(CheckWorkerTest, WorkersGiveTheResultsOfTheCheckInThisProcess)
+{
+    testing::TemporaryFolder folder;
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"motion.pdf", textPDF()},
+        {"broken.pdf", "%PDF-1.7 broken"},
+        {"empty.pdf", ""},
+        {"name \xff\xfe not UTF-8.pdf", textPDF()},
+    };
+    std::vector<std::filesystem::path> paths;
+    for (const auto& [name, bytes] : files) {
+        paths.push_back(folder.path() / name);
+        std::ofstream(paths.back(), std::ios::binary) << bytes;
+    }
+    paths.push_back(folder.path() / "missing.pdf");
+
+    const auto inWorkers = check(workerOptions(2, 60s), paths);
+    // One at a time: ICU, which the sanitizers cannot see into, looks racy to them across threads.
+    const auto inProcess = check({.concurrency = 1, .fileTimeout = 60s, .work = checkFile}, paths);
+    ASSERT_EQ(inWorkers.size(), paths.size());
+    EXPECT_EQ(inWorkers, inProcess);
+    EXPECT_EQ(inWorkers[0].conclusion, FileConclusion::passesThisSpec);
+    EXPECT_TRUE(workerProcesses().empty());
+}
+
+TEST(CheckWorkerTest, TheProtocolRefusesBrokenMessages)
+{
+    FileCheckResult result = checkFile("/nowhere/a.pdf", filingSpec(), StopCheck());
+    result.outcomes.at(0).evidence.push_back({EvidenceKind::page, 3, "Title", "detail", "full"});
+    result.pageReadFailure = PageReadFailure{3, 1};
+    const std::string bytes = CheckWorkerProtocol::encode(result);
+    EXPECT_EQ(CheckWorkerProtocol::decodeResult(bytes), result);
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{7}, bytes.size() / 2, bytes.size() - 1}) {
+        SCOPED_TRACE(cut);
+        EXPECT_FALSE(CheckWorkerProtocol::decodeResult(bytes.substr(0, cut)));
+    }
+    EXPECT_FALSE(CheckWorkerProtocol::decodeResult(bytes + "x"));
+    EXPECT_FALSE(CheckWorkerProtocol::decodeRequest(bytes));
+
+    const CheckWorkerProtocol::CheckRequest request{"/a/\xff.pdf", "{}"};
+    std::string wire = CheckWorkerProtocol::framed(CheckWorkerProtocol::encode(request));
+    std::string partial = wire.substr(0, wire.size() - 1);
+    EXPECT_FALSE(CheckWorkerProtocol::takeMessage(partial));
+    wire += wire;
+    EXPECT_EQ(CheckWorkerProtocol::decodeRequest(*CheckWorkerProtocol::takeMessage(wire)), request);
+    EXPECT_EQ(wire, CheckWorkerProtocol::framed(CheckWorkerProtocol::encode(request)));
+    std::string huge = CheckWorkerProtocol::framed("");
+    huge[7] = '\x7f';
+    EXPECT_THROW(CheckWorkerProtocol::takeMessage(huge), std::length_error);
+}
+
+TEST(CheckWorkerTest, DeeplyNestedFormsTimeOutAndTheirWorkerIsKilled)
+{
+    PDFFixtureFile hanging(nestedFormsPDF(40), "exhibit.pdf");
+    CheckEngine engine(filingSpec(), workerOptions(1, 1s));
+    auto stream = engine.run({hanging.path()});
+    stream->next(); // started
+    const std::optional<CheckEvent> event = stream->next();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(std::get<CheckEvent::FileFinished>(event->payload).result,
+              timeoutResult(hanging.path(), filingSpec(), 1s));
+    EXPECT_TRUE(workerProcesses().empty());
+}
+
+TEST(CheckWorkerTest, HangingFilesAtParallelismOneCannotStallTheBatch)
+{
+    PDFFixtureFile first(nestedFormsPDF(40), "first.pdf");
+    PDFFixtureFile second(nestedFormsPDF(40), "second.pdf");
+    PDFFixtureFile third(nestedFormsPDF(40), "third.pdf");
+    PDFFixtureFile good(textPDF(), "good.pdf");
+    const auto files =
+        check(workerOptions(1, 0.5s), {first.path(), good.path(), second.path(), third.path(), good.path()});
+    ASSERT_EQ(files.size(), 5U);
+    for (const std::size_t hanging : {0U, 2U, 3U}) {
+        EXPECT_EQ(files[hanging], timeoutResult(files[hanging].path, filingSpec(), 0.5s));
+    }
+    EXPECT_EQ(files[1].conclusion, FileConclusion::passesThisSpec);
+    EXPECT_EQ(files[4].conclusion, FileConclusion::passesThisSpec);
+}
+
+TEST(CheckWorkerTest, AFileThatNeedsMoreMemoryThanTheLimitIsUndeterminedAndTheBatchGoesOn)
+{
+    if (sanitized) {
+        GTEST_SKIP() << "sanitized workers run without an address-space limit";
+    }
+    PDFFixtureFile greedy(inflatingFontMapPDF(std::uint64_t{1} << 30), "greedy.pdf");
+    PDFFixtureFile good(textPDF(), "good.pdf");
+    CheckEngine::Options options = workerOptions(1, 120s);
+    options.workerMemoryLimit = std::uint64_t{512} << 20;
+    const auto files = check(options, {greedy.path(), good.path()});
+    ASSERT_EQ(files.size(), 2U);
+    EXPECT_EQ(files[0], unreadableResult(greedy.path(), filingSpec()));
+    EXPECT_EQ(files[1].conclusion, FileConclusion::passesThisSpec);
+}
+
+TEST(CheckWorkerTest, AWorkerKilledFromOutsideCostsOnlyItsFile)
+{
+    PDFFixtureFile hanging(nestedFormsPDF(40), "exhibit.pdf");
+    PDFFixtureFile good(textPDF(), "good.pdf");
+    CheckEngine engine(filingSpec(), workerOptions(1, 600s));
+    auto stream = engine.run({hanging.path(), good.path()});
+    std::vector<pid_t> workers;
+    while ((workers = workerProcesses()).empty()) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(workers.size(), 1U);
+    kill(workers[0], SIGKILL);
+    const auto files = filesOf(*stream);
+    ASSERT_EQ(files.size(), 2U);
+    EXPECT_EQ(files[0], unreadableResult(hanging.path(), filingSpec()));
+    EXPECT_EQ(files[1].conclusion, FileConclusion::passesThisSpec);
+}
+
+TEST(CheckWorkerTest, EndingARunKillsItsWorkersAtOnce)
+{
+    PDFFixtureFile first(nestedFormsPDF(40), "first.pdf");
+    PDFFixtureFile second(nestedFormsPDF(40), "second.pdf");
+    CheckEngine engine(filingSpec(), workerOptions(2, 600s));
+    auto stream = engine.run({first.path(), second.path(), first.path()});
+    while (workerProcesses().size() < 2) {
+        std::this_thread::sleep_for(10ms);
+    }
+    stream.reset(); // would never return if it waited for the work
+    EXPECT_TRUE(workerProcesses().empty());
+}
+
+TEST(CheckWorkerTest, AMissingWorkerMakesEachFileUndetermined)
+{
+    PDFFixtureFile good(textPDF(), "good.pdf");
+    CheckEngine::Options options = workerOptions(1, 60s);
+    options.workerExecutable = "/nonexistent/pallowmere-check-worker";
+    const auto files = check(options, {good.path(), good.path()});
+    ASSERT_EQ(files.size(), 2U);
+    EXPECT_EQ(files[0], unreadableResult(good.path(), filingSpec()));
+    EXPECT_EQ(files[1], files[0]);
+}
+
+} // namespace
+} // namespace pallowmere
