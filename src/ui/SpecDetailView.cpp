@@ -197,8 +197,8 @@ QWidget* identityBlock(const Spec& spec, QWidget* parent)
         auto* column = new QVBoxLayout;
         column->setContentsMargins(0, offset, 0, 0);
         column->addWidget(badge);
-        column->addStretch();
         titleLine->addLayout(column);
+        titleLine->setAlignment(column, Qt::AlignTop);
     }
     layout->addLayout(titleLine);
     layout->addWidget(makeLabel(QString::fromStdString(spec.issuer), unlimitedLines,
@@ -301,7 +301,7 @@ SpecDetailView::SpecDetailView(AppModel& model, DesktopServices& desktop, QWidge
     auto* title = makeLabel(screenTitle, 1, Theme::font(TextStyle::headline), TextInk::primary,
                             QStringLiteral("screenTitle"), this);
     title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    header->addWidget(title);
+    header->addWidget(title, 0, Qt::AlignVCenter);
     header->addStretch();
     importButton_ =
         makeHeaderButton(importText, Icons::importSpec(), QStringLiteral("importSpecButton"), this);

@@ -90,7 +90,6 @@ ThresholdEditor::ThresholdEditor(AppModel& model, const Spec& spec, const SpecRu
     setWindowTitle(header);
     setAccessibleName(header);
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(sheetWidth);
 
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(padding, padding, padding, padding);
@@ -137,6 +136,7 @@ ThresholdEditor::ThresholdEditor(AppModel& model, const Spec& spec, const SpecRu
     layout_->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, &ThresholdEditor::requestSave);
+    fitHeight();
 }
 
 void ThresholdEditor::addTextField(const QString& label, const QString& placeholder, int width,
@@ -286,6 +286,14 @@ void ThresholdEditor::showError(const QString& text)
 {
     error_->setText(text);
     error_->setVisible(!text.isEmpty());
+    fitHeight();
+}
+
+void ThresholdEditor::fitHeight()
+{
+    // A window's layout leaves wrapped texts out of its minimum height, so the sheet asks for it itself.
+    layout_->activate();
+    setFixedSize(sheetWidth, layout_->totalHeightForWidth(sheetWidth));
 }
 
 void ThresholdEditor::requestSave()

@@ -54,6 +54,7 @@ private:
     // The draft's parameters, or none after showing why it gives none.
     std::optional<RuleParams> validatedParams();
     void showError(const QString& text);
+    void fitHeight();
 
     AppModel& model_;
     SpecRule rule_;
