@@ -405,9 +405,6 @@ void SpecDetailView::rebuild()
 
 void SpecDetailView::openEditor(const SpecRule& rule)
 {
-    if (!shown_ || editor_ || restoreConfirmation_) {
-        return;
-    }
     editor_ = new ThresholdEditor(model_, *shown_, rule, this);
     connect(editor_, &QDialog::finished, this, [this, editor = editor_, id = rule.id] {
         editor_ = nullptr;
@@ -419,9 +416,6 @@ void SpecDetailView::openEditor(const SpecRule& rule)
 
 void SpecDetailView::askRestore(const SpecRule& rule)
 {
-    if (!shown_ || editor_ || restoreConfirmation_) {
-        return;
-    }
     auto* box = new QMessageBox(this);
     restoreConfirmation_ = box;
     box->setObjectName(QStringLiteral("restoreConfirmation"));
