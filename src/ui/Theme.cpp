@@ -91,6 +91,10 @@ QColor color(TextInk ink, const QPalette& palette)
         return tertiary(palette);
     case TextInk::accent:
         return accent(palette);
+    case TextInk::orange:
+        return pick(orange, palette);
+    case TextInk::red:
+        return pick(red, palette);
     }
     return palette.color(QPalette::WindowText);
 }

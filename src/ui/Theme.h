@@ -27,6 +27,8 @@ enum class TextInk
     secondary,
     tertiary,
     accent,
+    orange, // warnings
+    red,    // errors
 };
 
 // Colours and fonts of the views, taken from the palette in force so light and dark palettes both work.

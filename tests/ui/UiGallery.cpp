@@ -1,3 +1,4 @@
+#include "../app/AppModelTestSupport.h"
 #include "specs/SpecLoader.h"
 #include "ui/Badge.h"
 #include "ui/FileResultDelegate.h"
@@ -5,7 +6,9 @@
 #include "ui/Icons.h"
 #include "ui/Presentation.h"
 #include "ui/SpecCard.h"
+#include "ui/SpecDetailView.h"
 #include "ui/SpecRuleRow.h"
+#include "ui/ThresholdEditor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,7 +17,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QStyleFactory>
 #include <QVBoxLayout>
 
@@ -189,6 +195,45 @@ QWidget* icons()
     return widget;
 }
 
+// The whole screen, as tall as its content, so one picture shows every block.
+QWidget* specDetail(AppModel& model, DesktopServices& desktop, const std::string& specID)
+{
+    model.showSpecDetail(specID);
+    auto* view = new SpecDetailView(model, desktop);
+    view->setAutoFillBackground(true);
+    view->resize(1000, 680);
+    view->show();
+    QCoreApplication::processEvents();
+    const auto* scroll = view->findChild<QScrollArea*>();
+    view->resize(1000, view->height() - scroll->viewport()->height() + scroll->widget()->height());
+    return view;
+}
+
+// The editor after a "Save" with a value it refuses.
+QWidget* thresholdEditor(AppModel& model, RuleID rule, const char* field, const QString& typed)
+{
+    model.showSpecDetail("us-cacd-efiling");
+    auto* editor = new ThresholdEditor(model, *model.detailSpec(), *model.detailSpec()->rule(rule));
+    if (field) {
+        auto* edit = editor->findChild<QLineEdit*>(QString::fromLatin1(field));
+        edit->selectAll();
+        edit->insert(typed);
+        editor->requestSave();
+    }
+    editor->adjustSize();
+    return editor;
+}
+
+bool saveAsIs(QWidget* widget, const QString& path)
+{
+    widget->show();
+    QCoreApplication::processEvents();
+    const bool saved = widget->grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    delete widget;
+    return saved;
+}
+
 bool save(QWidget* widget, const QString& path)
 {
     // Wrapped texts need the height their width asks for, which adjustSize() does not give a page.
@@ -231,6 +276,14 @@ int main(int argc, char** argv)
     FileResultListModel results;
     results.setResults(mixedResults());
 
+    // A model over the built-in specs and an imported one, kept in memory, with one spec edited.
+    AppModelFixture fixture;
+    fixture.specStore->saved = {userSpecDocument("imported-court")};
+    const std::unique_ptr<AppModel> model = fixture.makeModel();
+    model->showSpecDetail("imported-court");
+    model->updateThreshold(RuleID::fileSize, FileSizeParams{20'000'000});
+    model->updateThreshold(RuleID::fileName, FileNameParams{80, true, AllowedChars::ascii});
+
     bool allSaved = true;
     const QPalette light = QApplication::style()->standardPalette();
     for (const auto& [palette, suffix] : {std::pair{light, "light"}, std::pair{darkPalette(), "dark"}}) {
@@ -246,6 +299,19 @@ int main(int argc, char** argv)
         allSaved &= save(ruleRows(builtIn("us-cacd-efiling")), name("04-rule-rows-court"));
         allSaved &= save(ruleRows(edited), name("05-rule-rows-edited"));
         allSaved &= save(icons(), name("06-icons"));
+        allSaved &=
+            saveAsIs(specDetail(*model, *fixture.desktop, "us-cacd-efiling"), name("07-spec-detail-court"));
+        allSaved &= saveAsIs(specDetail(*model, *fixture.desktop, "baseline-generic"),
+                             name("08-spec-detail-baseline"));
+        allSaved &=
+            saveAsIs(specDetail(*model, *fixture.desktop, "imported-court"), name("09-spec-detail-edited"));
+        allSaved &=
+            saveAsIs(thresholdEditor(*model, RuleID::fileSize, "maxBytesMB", QStringLiteral("twelve")),
+                     name("10-threshold-editor-error"));
+        allSaved &= saveAsIs(thresholdEditor(*model, RuleID::fileName, nullptr, {}),
+                             name("11-threshold-editor-picker"));
+        allSaved &=
+            saveAsIs(thresholdEditor(*model, RuleID::pages, nullptr, {}), name("12-threshold-editor-help"));
     }
     return allSaved ? 0 : 1;
 }
