@@ -54,7 +54,7 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent)
     setObjectName(QStringLiteral("settingsWindow"));
     setAccessibleName(settingsTitle);
     setWindowTitle(settingsTitle);
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);
 
@@ -100,7 +100,7 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent)
 void SettingsWindow::present()
 {
     // The height follows the content at the fixed width.
-    setFixedHeight(heightForWidth(width));
+    setFixedHeight(heightForWidth(fixedWidth));
     show();
     raise();
     activateWindow();

@@ -17,7 +17,7 @@ class SettingsWindow final : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int width = 480;
+    static constexpr int fixedWidth = 480;
 
     explicit SettingsWindow(AppModel& model, QWidget* parent = nullptr);
 

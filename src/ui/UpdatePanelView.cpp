@@ -89,14 +89,14 @@ UpdatePanelView::UpdatePanelView(AppModel& model, QWidget* parent)
 {
     setObjectName(QStringLiteral("updatePanel"));
     setAccessibleName(QStringLiteral("Update"));
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);
 }
 
 QSize UpdatePanelView::sizeHint() const
 {
-    return {width, heightForWidth(width)};
+    return {fixedWidth, heightForWidth(fixedWidth)};
 }
 
 void UpdatePanelView::setPanel(const UpdatePanel& panel)
@@ -119,11 +119,12 @@ void UpdatePanelView::rebuild()
     const bool hadFocus = content_ && content_->isAncestorOf(focusWidget());
     if (content_) {
         // The old content may be the sender of the click that led here, so it goes later.
-        content_->setParent(nullptr);
+        layout()->removeWidget(content_);
+        content_->hide();
         content_->deleteLater();
     }
     content_ = new QWidget;
-    content_->setFixedWidth(width - 2 * padding);
+    content_->setFixedWidth(fixedWidth - 2 * padding);
     auto* layout = new QVBoxLayout(content_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);

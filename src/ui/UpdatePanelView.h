@@ -21,7 +21,7 @@ class UpdatePanelView final : public QFrame
     Q_OBJECT
 
 public:
-    static constexpr int width = 480;
+    static constexpr int fixedWidth = 480;
 
     explicit UpdatePanelView(AppModel& model, QWidget* parent = nullptr);
 
