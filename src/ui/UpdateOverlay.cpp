@@ -63,7 +63,7 @@ void UpdateOverlay::follow()
 {
     const std::optional<UpdatePanel> panel = model_.updatePanel();
     if (!panel) {
-        if (isVisible() || !shownID_.isEmpty()) {
+        if (!shownID_.isEmpty()) {
             hide();
             panel_->clearPanel();
             shownID_.clear();
