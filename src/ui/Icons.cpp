@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 
 namespace pallowmere::Icons {
@@ -15,6 +17,11 @@ namespace pallowmere::Icons {
 namespace {
 
 bool ownIconsOnly = false;
+
+// The sizes rendered from resources/icons/pallowmere.svg.
+constexpr std::array applicationIconSizes{16, 32, 48, 64, 128, 256};
+// The badge sits on the icon, not on a window background, so it needs no dark variant.
+constexpr QRgb applicationBadgeRed = 0xe0342b;
 
 enum class Drawing
 {
@@ -170,6 +177,35 @@ QIcon exportSpec()
 QIcon back()
 {
     return themed({"go-previous"}, Drawing::back);
+}
+
+QIcon application()
+{
+    QIcon icon;
+    for (const int size : applicationIconSizes) {
+        icon.addFile(QStringLiteral(":/icons/pallowmere-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
+QIcon applicationWithBadge()
+{
+    const QIcon plain = application();
+    QIcon badged;
+    for (const int size : applicationIconSizes) {
+        QPixmap pixmap = plain.pixmap(size, size);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // A red dot in the top right corner, ringed so it stands out from the tile.
+        const double radius = size * 0.2;
+        const QPointF centre(size - radius - size * 0.02, radius + size * 0.02);
+        painter.setPen(QPen(Qt::white, std::max(1.0, size / 32.0)));
+        painter.setBrush(QColor::fromRgb(applicationBadgeRed));
+        painter.drawEllipse(centre, radius, radius);
+        painter.end();
+        badged.addPixmap(pixmap);
+    }
+    return badged;
 }
 
 void setUpTheme()

@@ -16,6 +16,11 @@ QIcon importSpec();
 QIcon exportSpec();
 QIcon back();
 
+// Pallowmere's own icon at every size it is drawn in, never one of the theme's.
+QIcon application();
+// The application icon with the "•" badge that tells of a known update.
+QIcon applicationWithBadge();
+
 // Without a desktop session (offscreen, Xvfb, a bare window manager) Qt knows no icon theme; this points
 // it at the system's icon folders with Adwaita as the fallback. Call once after the application exists.
 void setUpTheme();

@@ -1,6 +1,6 @@
 #include "ui/SpecDetailView.h"
 
-#include "../app/AppModelTestSupport.h"
+#include "AppModelTestSupport.h"
 #include "ui/Badge.h"
 #include "ui/ClampedLabel.h"
 #include "ui/SpecRuleRow.h"

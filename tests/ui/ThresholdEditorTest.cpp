@@ -1,6 +1,6 @@
 #include "ui/ThresholdEditor.h"
 
-#include "../app/AppModelTestSupport.h"
+#include "AppModelTestSupport.h"
 #include "ui/Badge.h"
 #include "ui/ClampedLabel.h"
 

@@ -1,17 +1,22 @@
-#include "../app/AppModelTestSupport.h"
+#include "AppModelTestSupport.h"
 #include "specs/SpecLoader.h"
 #include "ui/Badge.h"
 #include "ui/FileResultDelegate.h"
 #include "ui/FileResultListModel.h"
 #include "ui/Icons.h"
 #include "ui/Presentation.h"
+#include "ui/SettingsWindow.h"
 #include "ui/SpecCard.h"
 #include "ui/SpecDetailView.h"
 #include "ui/SpecRuleRow.h"
+#include "ui/Theme.h"
 #include "ui/ThresholdEditor.h"
+#include "ui/UpdateOverlay.h"
+#include "ui/UpdatePanelView.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -33,6 +38,8 @@
 namespace pallowmere {
 namespace {
 
+constexpr int settleMilliseconds = 250;
+
 QPalette darkPalette()
 {
     QPalette palette;
@@ -46,6 +53,7 @@ QPalette darkPalette()
     palette.setColor(QPalette::Mid, QColor(0x4a, 0x4a, 0x50));
     palette.setColor(QPalette::Highlight, QColor(0x3d, 0x8b, 0xe0));
     palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0x6c, 0xb4, 0xff));
     palette.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x8a, 0x90));
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x7a, 0x7a, 0x80));
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x7a, 0x7a, 0x80));
@@ -234,6 +242,35 @@ bool saveAsIs(QWidget* widget, const QString& path)
     return saved;
 }
 
+AvailableUpdate galleryUpdate(std::optional<QString> notes)
+{
+    return AvailableUpdate{QStringLiteral("2.4.0"), QStringLiteral("1.0.0"),
+                           QUrl(QStringLiteral("https://pallowmere.org/download")),
+                           QUrl(QStringLiteral("https://pallowmere.org")), std::move(notes)};
+}
+
+// A window's worth of controls under the dimmed overlay, as the main window will show it.
+QWidget* updateOverlay(AppModel& model, bool failDownload)
+{
+    QWidget* widget = page(760);
+    auto* layout = new QVBoxLayout(widget);
+    auto* title = new QLabel(QStringLiteral("Pallowmere"));
+    title->setFont(Theme::font(TextStyle::largeTitle, QFont::Bold));
+    layout->addWidget(title);
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(new QPushButton(QStringLiteral("Choose Folder…")));
+    controls->addWidget(new QPushButton(QStringLiteral("Add Files…")));
+    controls->addStretch();
+    controls->addWidget(new QPushButton(QStringLiteral("Run Check")));
+    layout->addLayout(controls);
+    layout->addSpacing(400);
+    auto* overlay = new UpdateOverlay(model, widget);
+    if (failDownload) {
+        overlay->panelView()->defaultButton()->click();
+    }
+    return widget;
+}
+
 bool save(QWidget* widget, const QString& path)
 {
     // Wrapped texts need the height their width asks for, which adjustSize() does not give a page.
@@ -243,10 +280,26 @@ bool save(QWidget* widget, const QString& path)
                                                    : layout->totalSizeHint().height();
     widget->setFixedHeight(height);
     widget->show();
-    QCoreApplication::processEvents();
+    // Long enough for a panel's fade to end.
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < settleMilliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, settleMilliseconds);
+    }
     const bool saved = widget->grab().save(path);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
     delete widget;
+    return saved;
+}
+
+// A window that sizes itself, as it is shown.
+bool saveWindow(SettingsWindow* window, const QString& path)
+{
+    window->present();
+    QCoreApplication::processEvents();
+    const bool saved = window->grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    delete window;
     return saved;
 }
 
@@ -312,6 +365,34 @@ int main(int argc, char** argv)
                              name("11-threshold-editor-picker"));
         allSaved &=
             saveAsIs(thresholdEditor(*model, RuleID::pages, nullptr, {}), name("12-threshold-editor-help"));
+
+        const AvailableUpdate update = galleryUpdate(
+            QStringLiteral("Faster checks of large scanned exhibits, clearer page-size evidence, and a "
+                           "receipt that names the spec's version. Fonts in form fields are now read too, "
+                           "so fewer files come out as undetermined…"));
+        AppModelFixture updateFixture;
+        updateFixture.desktop->accepts = false;
+        FakeUpdateChecker& checker = *updateFixture.checker;
+        checker.lastChecked = QStringLiteral("2.4.0");
+        checker.available = update;
+        const std::unique_ptr<AppModel> updateModel = updateFixture.makeModel();
+        checker.shownPanel = UpdatePanel{UpdatePanel::Update{update}};
+        allSaved &= save(updateOverlay(*updateModel, false), name("13-update-panel-found"));
+        allSaved &= save(updateOverlay(*updateModel, true), name("14-update-panel-download-failed"));
+        checker.skipped = true;
+        checker.shownPanel = UpdatePanel{UpdatePanel::Update{galleryUpdate(std::nullopt)}};
+        allSaved &= save(updateOverlay(*updateModel, false), name("15-update-panel-skipped"));
+        checker.shownPanel = UpdatePanel{UpdatePanel::UpToDate{QStringLiteral("1.0.0")}};
+        allSaved &= save(updateOverlay(*updateModel, false), name("16-update-panel-up-to-date"));
+        checker.shownPanel =
+            UpdatePanel{UpdatePanel::Failed{QStringLiteral("Couldn't check for updates. Try again later.")}};
+        allSaved &= save(updateOverlay(*updateModel, false), name("17-update-panel-failed"));
+
+        allSaved &= saveWindow(new SettingsWindow(*updateModel), name("18-settings-skipped"));
+        checker.available.reset();
+        checker.checking = true;
+        checker.manualCheck = true;
+        allSaved &= saveWindow(new SettingsWindow(*updateModel), name("19-settings-checking"));
     }
     return allSaved ? 0 : 1;
 }

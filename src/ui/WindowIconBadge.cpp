@@ -1,0 +1,29 @@
+#include "ui/WindowIconBadge.h"
+
+#include "app/AppModel.h"
+#include "ui/Icons.h"
+
+#include <QGuiApplication>
+
+namespace pallowmere {
+
+WindowIconBadge::WindowIconBadge(AppModel& model, QObject* parent)
+    : QObject(parent)
+    , model_(model)
+{
+    QGuiApplication::setWindowIcon(Icons::application());
+    connect(&model_, &AppModel::updateStateChanged, this, &WindowIconBadge::follow);
+    follow();
+}
+
+void WindowIconBadge::follow()
+{
+    const bool show = model_.hasVisibleUpdate();
+    if (show == shown_) {
+        return;
+    }
+    shown_ = show;
+    QGuiApplication::setWindowIcon(show ? Icons::applicationWithBadge() : Icons::application());
+}
+
+} // namespace pallowmere

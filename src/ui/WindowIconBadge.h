@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+
+namespace pallowmere {
+
+class AppModel;
+
+// Shows the application icon on every window, with a "•" badge while the model knows an update that
+// the user has not skipped. A dock that only reads window icons still tells the user of it.
+class WindowIconBadge final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WindowIconBadge(AppModel& model, QObject* parent = nullptr);
+
+    bool isShown() const { return shown_; }
+
+private:
+    void follow();
+
+    AppModel& model_;
+    bool shown_ = false;
+};
+
+} // namespace pallowmere

@@ -1,0 +1,179 @@
+#include "ui/MenuCommands.h"
+
+#include "AppModelTestSupport.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace pallowmere {
+namespace {
+
+AvailableUpdate update(const QString& version)
+{
+    return AvailableUpdate{version, QStringLiteral("1.0.0"),
+                           QUrl(QStringLiteral("https://pallowmere.org/download/") + version), std::nullopt,
+                           std::nullopt};
+}
+
+// The visible items of a menu as a person reads them, a disabled one marked.
+std::vector<std::string> items(const QMenu& menu)
+{
+    std::vector<std::string> texts;
+    for (const QAction* action : menu.actions()) {
+        if (action->isVisible() && !action->isSeparator()) {
+            texts.push_back(action->text().toStdString() + (action->isEnabled() ? "" : " (disabled)"));
+        }
+    }
+    return texts;
+}
+
+QAction* action(const QMenuBar& menuBar, const char* objectName)
+{
+    return menuBar.findChild<QAction*>(QString::fromLatin1(objectName));
+}
+
+class MenuCommandsTest : public testing::Test
+{
+protected:
+    AppModelFixture fixture;
+    std::unique_ptr<AppModel> model = fixture.makeModel();
+    FakeUpdateChecker& checker = *fixture.checker;
+    QMenuBar menuBar;
+    MenuCommands commands{*model, &menuBar};
+};
+
+TEST_F(MenuCommandsTest, HelpItemsFollowTheUpdateState)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<AvailableUpdate> available;
+        bool skipped;
+        bool checking;
+        bool manual;
+        std::vector<std::string> items;
+    };
+    const std::vector<Case> cases{
+        {"nothing known", std::nullopt, false, false, false, {"About Pallowmere", "Check for Updates…"}},
+        {"update found",
+         update(QStringLiteral("2.4.0")),
+         false,
+         false,
+         false,
+         {"About Pallowmere", "Update Available (2.4.0)…", "Check for Updates…"}},
+        {"update skipped",
+         update(QStringLiteral("2.4.0")),
+         true,
+         false,
+         false,
+         {"About Pallowmere", "Check for Updates…"}},
+        {"automatic check", std::nullopt, false, true, false, {"About Pallowmere", "Check for Updates…"}},
+        {"manual check",
+         update(QStringLiteral("2.5.0")),
+         false,
+         true,
+         true,
+         {"About Pallowmere", "Update Available (2.5.0)…", "Checking for Updates… (disabled)"}},
+    };
+    for (const Case& c : cases) {
+        checker.available = c.available;
+        checker.skipped = c.skipped;
+        checker.checking = c.checking;
+        checker.manualCheck = c.manual;
+        checker.announce();
+        EXPECT_EQ(items(*commands.helpMenu()), c.items) << c.name;
+    }
+    for (const QAction* item : commands.helpMenu()->actions()) {
+        EXPECT_TRUE(item->shortcut().isEmpty()) << item->text().toStdString();
+    }
+}
+
+TEST_F(MenuCommandsTest, HelpAndEditItemsAskTheModelOrForTheSettingsWindow)
+{
+    checker.available = update(QStringLiteral("2.4.0"));
+    checker.announce();
+    QSignalSpy settings(&commands, &MenuCommands::settingsWindowRequested);
+
+    action(menuBar, "checkForUpdatesAction")->trigger();
+    EXPECT_EQ(checker.manualChecks, 1);
+    EXPECT_EQ(checker.statusRequests, 0) << "no panel until the user asks for it";
+    action(menuBar, "updateAvailableAction")->trigger();
+    EXPECT_EQ(checker.statusRequests, 1);
+    action(menuBar, "aboutAction")->trigger();
+    action(menuBar, "preferencesAction")->trigger();
+    EXPECT_EQ(settings.count(), 2);
+    EXPECT_EQ(items(*commands.editMenu()), std::vector<std::string>{"Preferences…"});
+    EXPECT_EQ(action(menuBar, "preferencesAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+}
+
+TEST_F(MenuCommandsTest, FileItemsMirrorTheModelsGuards)
+{
+    struct Case
+    {
+        const char* name;
+        bool running;
+        bool results;
+        bool specDetail;
+        std::vector<std::string> items;
+    };
+    const std::vector<Case> cases{
+        {"idle",
+         false,
+         false,
+         false,
+         {"Choose Folder…", "Add Files…", "Export Receipt… (disabled)", "Import Spec…",
+          "Export Spec… (disabled)", "Close Window", "Quit"}},
+        {"spec detail open",
+         false,
+         false,
+         true,
+         {"Choose Folder…", "Add Files…", "Export Receipt… (disabled)", "Import Spec…", "Export Spec…",
+          "Close Window", "Quit"}},
+        {"running",
+         true,
+         false,
+         false,
+         {"Choose Folder… (disabled)", "Add Files… (disabled)", "Export Receipt… (disabled)",
+          "Import Spec… (disabled)", "Export Spec… (disabled)", "Close Window", "Quit"}},
+        {"results shown",
+         false,
+         true,
+         false,
+         {"Choose Folder… (disabled)", "Add Files… (disabled)", "Export Receipt…", "Import Spec…",
+          "Export Spec… (disabled)", "Close Window", "Quit"}},
+    };
+    for (const Case& c : cases) {
+        if (c.specDetail) {
+            model->showSpecDetail(model->specs().front().id);
+        } else {
+            model->closeSpecDetail();
+        }
+        AppModelTestAccess::setRunning(*model, c.running);
+        AppModelTestAccess::setSummary(*model, c.results ? std::optional(BatchResult{}) : std::nullopt);
+        EXPECT_EQ(items(*commands.fileMenu()), c.items) << c.name;
+    }
+}
+
+TEST_F(MenuCommandsTest, FileItemsAskTheWindowForTheirAction)
+{
+    const std::vector<std::pair<const char*, void (MenuCommands::*)()>> requests{
+        {"chooseFolderAction", &MenuCommands::chooseFolderRequested},
+        {"addFilesAction", &MenuCommands::addFilesRequested},
+        {"exportReceiptAction", &MenuCommands::exportReceiptRequested},
+        {"importSpecAction", &MenuCommands::importSpecRequested},
+        {"exportSpecAction", &MenuCommands::exportSpecRequested},
+    };
+    for (const auto& [name, signal] : requests) {
+        QSignalSpy requested(&commands, signal);
+        action(menuBar, name)->setEnabled(true);
+        action(menuBar, name)->trigger();
+        EXPECT_EQ(requested.count(), 1) << name;
+    }
+}
+
+} // namespace
+} // namespace pallowmere
