@@ -98,7 +98,7 @@ BatchControls::BatchControls(AppModel& model, QWidget* parent)
     controls->addWidget(chooseFolder_);
     controls->addWidget(addFiles_);
     controls->addWidget(includeSubfolders_);
-    controls->addWidget(folderText_, 1);
+    controls->addWidget(folderText_, 1, Qt::AlignVCenter);
     controls->addWidget(cancel_);
     controls->addWidget(runCheck_);
     controls->addWidget(exportReceipt_);
@@ -108,8 +108,8 @@ BatchControls::BatchControls(AppModel& model, QWidget* parent)
     status->setContentsMargins(18, 0, 18, 8);
     status->setSpacing(8);
     status->addWidget(progress_);
-    status->addWidget(statusText_);
-    status->addWidget(lastFinished_, 1);
+    status->addWidget(statusText_, 0, Qt::AlignVCenter);
+    status->addWidget(lastFinished_, 1, Qt::AlignVCenter);
     status->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);

@@ -39,6 +39,7 @@ constexpr double tertiaryOpacity = 0.4;
 constexpr int boxPadding = 14;
 constexpr int maximumBoxWidth = 680;
 constexpr int maximumListHeight = 260;
+constexpr int minimumListHeight = 100;
 constexpr int progressSteps = 1000;
 constexpr double cornerRadius = 8;
 
@@ -64,6 +65,20 @@ protected:
         painter.setBrush(palette().color(QPalette::Base));
         painter.setPen(QPen(Theme::separator(palette()), 1));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    }
+};
+
+// Asks for the height of all its rows up to the cap, so a short list has no empty space and a long one
+// scrolls; QScrollArea keeps the first measure of its widget.
+class FileListArea final : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        const int rows = widget() != nullptr ? widget()->sizeHint().height() : 0;
+        return {QScrollArea::sizeHint().width(), std::min(maximumListHeight, rows)};
     }
 };
 
@@ -132,11 +147,10 @@ PreRunArea::PreRunArea(AppModel& model, QWidget* parent)
     hint_->setText(removalHint);
 
     auto* rowsHolder = new QWidget;
-    rowsHolder->setAutoFillBackground(false);
     rows_ = new QVBoxLayout(rowsHolder);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);
-    fileList_ = new QScrollArea(fileBox_);
+    fileList_ = new FileListArea(fileBox_);
     fileList_->setObjectName(QStringLiteral("fileList"));
     fileList_->setFrameShape(QFrame::NoFrame);
     fileList_->setWidgetResizable(true);
@@ -144,10 +158,12 @@ PreRunArea::PreRunArea(AppModel& model, QWidget* parent)
     fileList_->setFocusPolicy(Qt::NoFocus);
     fileList_->viewport()->setAutoFillBackground(false);
     fileList_->setWidget(rowsHolder);
+    // The scroll area paints its widget by default; the rows lie on the box.
+    rowsHolder->setAutoFillBackground(false);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(headline_, 1);
+    header->addWidget(headline_, 1, Qt::AlignVCenter);
     header->addWidget(removeAll_, 0, Qt::AlignTop);
     auto* boxLayout = new QVBoxLayout(fileBox_);
     boxLayout->setContentsMargins(boxPadding, boxPadding, boxPadding, boxPadding);
@@ -221,7 +237,7 @@ void PreRunArea::showFiles(const std::vector<std::filesystem::path>& files)
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 5, 0, 5);
         rowLayout->setSpacing(8);
-        rowLayout->addWidget(label, 1);
+        rowLayout->addWidget(label, 1, Qt::AlignVCenter);
         rowLayout->addWidget(remove);
         QFrame* divider = makeDivider(holder);
         rows_->addWidget(row);
@@ -231,9 +247,13 @@ void PreRunArea::showFiles(const std::vector<std::filesystem::path>& files)
         divider->show();
     }
     shownFiles_ = files;
-    // At most 260 high: a short list takes only its rows' height, a long one scrolls inside the box.
+    // At most 260 high: a short list takes only its rows' height, a long one scrolls inside the box. In
+    // a window at its minimum height the list gives way before the window grows.
     rows_->activate();
-    fileList_->setFixedHeight(std::min(maximumListHeight, holder->sizeHint().height()));
+    const int wholeHeight = holder->sizeHint().height();
+    fileList_->setMaximumHeight(std::min(maximumListHeight, wholeHeight));
+    fileList_->setMinimumHeight(std::min(minimumListHeight, wholeHeight));
+    fileList_->updateGeometry();
 }
 
 void PreRunArea::changeEvent(QEvent* event)

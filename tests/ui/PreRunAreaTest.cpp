@@ -96,8 +96,9 @@ TEST_F(PreRunAreaTest, ALongListScrollsInsideTheBox)
     const int oneRow = find(QStringLiteral("fileList")).height();
     EXPECT_LT(oneRow, 60);
     listFiles(files);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(find(QStringLiteral("fileList")).height(), 260);
+    // The box grows once the layouts have settled, which takes more than one turn of the event loop.
+    auto& list = find(QStringLiteral("fileList"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.height() == 260; }, 1000)) << list.height();
     EXPECT_LE(find(QStringLiteral("fileBox")).width(), 680);
 }
 
