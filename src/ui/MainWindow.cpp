@@ -2,13 +2,13 @@
 
 #include "app/AppModel.h"
 #include "ui/BatchControls.h"
+#include "ui/Divider.h"
 #include "ui/PreRunArea.h"
 #include "ui/SpecCard.h"
 #include "ui/SpecChooser.h"
 #include "ui/Theme.h"
 
 #include <QDragEnterEvent>
-#include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -64,18 +64,6 @@ protected:
     }
 };
 
-QFrame* makeDivider(QWidget* parent)
-{
-    auto* divider = new QFrame(parent);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedHeight(1);
-    QPalette colours = divider->palette();
-    colours.setColor(QPalette::WindowText, Theme::separator(colours));
-    divider->setPalette(colours);
-    return divider;
-}
-
 // Stands in for a screen of the main area that is not built yet.
 QWidget* makePlaceholder(const QString& name, QWidget* parent)
 {
@@ -123,9 +111,9 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(chooser_);
-    layout->addWidget(makeDivider(root_));
+    layout->addWidget(new Divider(root_));
     layout->addWidget(controls_);
-    layout->addWidget(makeDivider(root_));
+    layout->addWidget(new Divider(root_));
     layout->addWidget(mainArea_, 1);
     setCentralWidget(root_);
 

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "base/NumberText.h"
 #include "ui/ClampedLabel.h"
+#include "ui/Divider.h"
 #include "ui/Icons.h"
 #include "ui/Theme.h"
 
@@ -90,18 +91,6 @@ ClampedLabel* makeLabel(const QString& name, TextStyle style, QFont::Weight weig
     label->setFont(Theme::font(style, weight));
     label->setInk(ink);
     return label;
-}
-
-QFrame* makeDivider(QWidget* parent)
-{
-    auto* divider = new QFrame(parent);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedHeight(1);
-    QPalette colours = divider->palette();
-    colours.setColor(QPalette::WindowText, Theme::separator(colours));
-    divider->setPalette(colours);
-    return divider;
 }
 
 } // namespace
@@ -239,7 +228,7 @@ void PreRunArea::showFiles(const std::vector<std::filesystem::path>& files)
         rowLayout->setSpacing(8);
         rowLayout->addWidget(label, 1, Qt::AlignVCenter);
         rowLayout->addWidget(remove);
-        QFrame* divider = makeDivider(holder);
+        auto* divider = new Divider(holder);
         rows_->addWidget(row);
         rows_->addWidget(divider);
         // Children added to a shown widget stay hidden until shown, and a layout measures only shown ones.
