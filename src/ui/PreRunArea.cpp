@@ -145,6 +145,7 @@ PreRunArea::PreRunArea(AppModel& model, QWidget* parent)
     fileList_->setWidgetResizable(true);
     fileList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fileList_->setFocusPolicy(Qt::NoFocus);
+    fileList_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     fileList_->viewport()->setAutoFillBackground(false);
     fileList_->setWidget(rowsHolder);
     // The scroll area paints its widget by default; the rows lie on the box.
@@ -203,8 +204,9 @@ void PreRunArea::refresh()
 void PreRunArea::showFiles(const std::vector<std::filesystem::path>& files)
 {
     QWidget* holder = fileList_->widget();
-    for (QWidget* row : holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        delete row;
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        delete item->widget();
+        delete item;
     }
     removeButtons_.clear();
     for (const std::filesystem::path& file : files) {
@@ -235,6 +237,8 @@ void PreRunArea::showFiles(const std::vector<std::filesystem::path>& files)
         row->show();
         divider->show();
     }
+    // Height the area has beyond its rows stays below them.
+    rows_->addStretch(1);
     shownFiles_ = files;
     // At most 260 high: a short list takes only its rows' height, a long one scrolls inside the box. In
     // a window at its minimum height the list gives way before the window grows.

@@ -240,9 +240,18 @@ public:
         AppModelTestAccess::setFiles(*model, std::move(files));
     }
 
+    // Layouts settle over a few turns of the event loop: a label's new text changes its box, which
+    // changes the area around it.
+    static void settle()
+    {
+        for (int turn = 0; turn < 5; ++turn) {
+            QCoreApplication::processEvents();
+        }
+    }
+
     bool save(const QString& path) const
     {
-        QCoreApplication::processEvents();
+        settle();
         const bool saved = window->grab().save(path);
         std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
         return saved;
@@ -250,7 +259,7 @@ public:
     // The one message box the window shows.
     bool saveDialog(const QString& path) const
     {
-        QCoreApplication::processEvents();
+        settle();
         for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
             if (box->isVisible()) {
                 const bool saved = box->grab().save(path);
