@@ -160,7 +160,6 @@ void BatchControls::refresh()
     const auto& folder = model_.folderPath();
     folderText_->setText(folder ? QFile::decodeName(QByteArray::fromStdString(folder->string()))
                                 : noFolderText);
-    folderText_->setToolTip(folder ? folderText_->text() : QString());
     cancel_->setVisible(running);
     setText(*runCheck_, running ? checkingText : runCheckText);
     runCheck_->setEnabled(model_.canRunCheck());
