@@ -1,9 +1,10 @@
 #include "app/AppModel.h"
 #include "app/DesktopIntegration.h"
+#include "ui/Icons.h"
+#include "ui/MainWindow.h"
 #include "updates/UpdateChecker.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 #include <memory>
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Pallowmere"));
     QApplication::setApplicationName(QStringLiteral("Pallowmere"));
     QApplication::setApplicationVersion(UpdateChecker::buildVersion());
+    Icons::setUpTheme();
 
     int status = 0;
     {
@@ -25,9 +27,7 @@ int main(int argc, char** argv)
         dependencies.saveLocationChooser = std::make_shared<FileDialogSaveLocationChooser>();
         AppModel model(std::move(dependencies));
 
-        QMainWindow window;
-        window.setWindowTitle(QStringLiteral("Pallowmere"));
-        window.resize(900, 620);
+        MainWindow window(model);
         window.show();
 
         status = QApplication::exec();

@@ -67,7 +67,7 @@ SpecCard::SpecCard(const Spec& spec, bool isSelected, QWidget* parent)
     layout->addWidget(origins_);
     layout->addWidget(checked_);
     auto* links = new QHBoxLayout;
-    links->setSpacing(4);
+    links->setSpacing(8);
     links->addWidget(imported_);
     links->addWidget(viewRules);
     links->addStretch();

@@ -1,9 +1,11 @@
 #include "AppModelTestSupport.h"
+#include "TemporaryFolder.h"
 #include "specs/SpecLoader.h"
 #include "ui/Badge.h"
 #include "ui/FileResultDelegate.h"
 #include "ui/FileResultListModel.h"
 #include "ui/Icons.h"
+#include "ui/MainWindow.h"
 #include "ui/Presentation.h"
 #include "ui/SettingsWindow.h"
 #include "ui/SpecCard.h"
@@ -16,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
@@ -24,6 +27,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyleFactory>
@@ -303,6 +308,136 @@ bool saveWindow(SettingsWindow* window, const QString& path)
     return saved;
 }
 
+// The main window over a real model with fakes at its edges, put into one state.
+class WindowState
+{
+public:
+    explicit WindowState(const std::function<void(AppModelFixture&)>& prepare = {})
+    {
+        if (prepare) {
+            prepare(fixture);
+        }
+        model = fixture.makeModel();
+        window = std::make_unique<MainWindow>(*model);
+        window->show();
+        QCoreApplication::processEvents();
+    }
+
+    // Files with names a court filing has; two share a name in different folders.
+    void listFiles(int count = 0)
+    {
+        std::vector<std::filesystem::path> files{
+            "/home/alex/Cases/Smith v. Jones/01-complaint.pdf",
+            "/home/alex/Cases/Smith v. Jones/exhibits/02-declaration.pdf",
+            "/home/alex/Cases/Smith v. Jones/drafts/02-declaration.pdf"};
+        for (int index = 0; index < count; ++index) {
+            files.push_back("/home/alex/Cases/Smith v. Jones/exhibits/exhibit-" + std::to_string(index + 1) +
+                            ".pdf");
+        }
+        AppModelTestAccess::setFiles(*model, std::move(files));
+    }
+
+    // Layouts settle over a few turns of the event loop: a label's new text changes its box, which
+    // changes the area around it.
+    static void settle()
+    {
+        for (int turn = 0; turn < 5; ++turn) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+    bool save(const QString& path) const
+    {
+        settle();
+        const bool saved = window->grab().save(path);
+        std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+        return saved;
+    }
+    // The one message box the window shows.
+    bool saveDialog(const QString& path) const
+    {
+        settle();
+        for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
+            if (box->isVisible()) {
+                const bool saved = box->grab().save(path);
+                std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+                return saved;
+            }
+        }
+        std::printf("no dialog for %s\n", qPrintable(path));
+        return false;
+    }
+
+    AppModelFixture fixture;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<MainWindow> window;
+};
+
+bool saveWindowStates(const std::function<QString(const char*)>& name)
+{
+    bool allSaved = true;
+    allSaved &= WindowState().save(name("20-window-empty"));
+    {
+        WindowState state;
+        state.listFiles();
+        allSaved &= state.save(name("21-window-files"));
+    }
+    {
+        WindowState state;
+        state.listFiles(40);
+        allSaved &= state.save(name("22-window-many-files"));
+    }
+    {
+        WindowState state;
+        state.listFiles();
+        state.model->runCheck();
+        AppModelTestAccess::setProgress(*state.model, 0, 3, state.model->progressLabel(), QString());
+        allSaved &= state.save(name("23-window-running-starting"));
+        AppModelTestAccess::setProgress(*state.model, 2, 3, QStringLiteral("Checking 2 of 3 — 1 file left"),
+                                        QStringLiteral("02-declaration.pdf"));
+        allSaved &= state.save(name("24-window-running"));
+        state.model->cancelRun();
+        AppModelTestAccess::setLastReceiptPath(*state.model, "/home/alex/Receipts/receipt.pdf");
+        allSaved &= state.save(name("25-window-results"));
+    }
+    {
+        WindowState state([](AppModelFixture& fixture) {
+            for (int index = 0; index < 10; ++index) {
+                fixture.specStore->saved.push_back(userSpecDocument("imported-" + std::to_string(index)));
+            }
+        });
+        state.listFiles();
+        allSaved &= state.save(name("26-window-many-specs"));
+    }
+    {
+        WindowState state;
+        state.listFiles();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QStringLiteral("/home/alex/Cases"))});
+        QDragEnterEvent enter(QPoint(500, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(state.window.get(), &enter);
+        allSaved &= state.save(name("27-window-drop-highlight"));
+    }
+    {
+        WindowState state;
+        state.model->setErrorMessage(QStringLiteral(
+            "The spec file could not be read. rules[3].params.maxBytes: <b>expected</b> a number."));
+        allSaved &= state.saveDialog(name("28-error-alert"));
+    }
+    {
+        testing::TemporaryFolder folder;
+        WindowState state(
+            [](AppModelFixture& fixture) { fixture.specStore->saved = {userSpecDocument("user-spec")}; });
+        const JSONValue document =
+            *userSpecDocument("user-spec").withString("name", "Court of Appeal, Second District");
+        state.fixture.openFileChooser->answers.push_back(
+            {folder.write("again.json", document.toJSON(JSONValue::Layout::pretty))});
+        state.model->importSpec();
+        allSaved &= state.saveDialog(name("29-duplicate-spec-dialog"));
+    }
+    return allSaved;
+}
+
 } // namespace
 } // namespace pallowmere
 
@@ -393,6 +528,7 @@ int main(int argc, char** argv)
         checker.checking = true;
         checker.manualCheck = true;
         allSaved &= saveWindow(new SettingsWindow(*updateModel), name("19-settings-checking"));
+        allSaved &= saveWindowStates(name);
     }
     return allSaved ? 0 : 1;
 }

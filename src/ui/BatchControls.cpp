@@ -1,0 +1,176 @@
+#include "ui/BatchControls.h"
+
+#include "app/AppModel.h"
+#include "ui/ClampedLabel.h"
+#include "ui/Icons.h"
+#include "ui/Theme.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace pallowmere {
+
+namespace {
+
+const QString chooseFolderText = QStringLiteral("Choose Folder\u2026");
+const QString addFilesText = QStringLiteral("Add Files\u2026");
+const QString includeSubfoldersText = QStringLiteral("Include subfolders");
+const QString noFolderText = QStringLiteral("Drop PDFs or a folder here");
+const QString cancelText = QStringLiteral("Cancel");
+const QString runCheckText = QStringLiteral("Run Check");
+const QString checkingText = QStringLiteral("Checking\u2026");
+const QString exportReceiptText = QStringLiteral("Export Receipt");
+const QString showInFolderText = QStringLiteral("Show in Folder");
+const QString lastFinishedPrefix = QStringLiteral("\u00b7 Last finished: ");
+
+constexpr int progressSteps = 1000;
+constexpr int progressWidth = 140;
+
+QPushButton* makeButton(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAccessibleName(text);
+    button->setAutoDefault(false);
+    return button;
+}
+
+ClampedLabel* makeStatusLabel(const QString& name, int maxLines, Qt::TextElideMode elideMode, TextInk ink,
+                              QWidget* parent)
+{
+    auto* label = new ClampedLabel(QString(), maxLines, elideMode, parent);
+    label->setObjectName(name);
+    label->setFont(Theme::font(TextStyle::callout));
+    label->setInk(ink);
+    return label;
+}
+
+void setText(QPushButton& button, const QString& text)
+{
+    button.setText(text);
+    button.setAccessibleName(text);
+}
+
+} // namespace
+
+BatchControls::BatchControls(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+{
+    setObjectName(QStringLiteral("batchControls"));
+
+    chooseFolder_ = makeButton(chooseFolderText, QStringLiteral("chooseFolderButton"), this);
+    addFiles_ = makeButton(addFilesText, QStringLiteral("addFilesButton"), this);
+    includeSubfolders_ = new QCheckBox(includeSubfoldersText, this);
+    includeSubfolders_->setObjectName(QStringLiteral("includeSubfoldersToggle"));
+    includeSubfolders_->setAccessibleName(includeSubfoldersText);
+    folderText_ = new ClampedLabel(noFolderText, 1, Qt::ElideMiddle, this);
+    folderText_->setObjectName(QStringLiteral("folderText"));
+    folderText_->setInk(TextInk::secondary);
+    folderText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    cancel_ = makeButton(cancelText, QStringLiteral("cancelButton"), this);
+    runCheck_ = makeButton(runCheckText, QStringLiteral("runCheckButton"), this);
+    exportReceipt_ = makeButton(exportReceiptText, QStringLiteral("exportReceiptButton"), this);
+    exportReceipt_->setIcon(Icons::exportReceipt());
+    showInFolder_ = makeButton(showInFolderText, QStringLiteral("showInFolderButton"), this);
+
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("statusProgress"));
+    progress_->setAccessibleName(QStringLiteral("Progress"));
+    progress_->setRange(0, progressSteps);
+    progress_->setTextVisible(false);
+    progress_->setFixedWidth(progressWidth);
+    // The model's messages are whole sentences: they wrap rather than lose their middle.
+    statusText_ = makeStatusLabel(QStringLiteral("statusText"), 3, Qt::ElideRight, TextInk::secondary, this);
+    lastFinished_ =
+        makeStatusLabel(QStringLiteral("lastFinishedText"), 1, Qt::ElideMiddle, TextInk::tertiary, this);
+
+    auto* controls = new QHBoxLayout;
+    controls->setContentsMargins(18, 10, 18, 10);
+    controls->setSpacing(10);
+    controls->addWidget(chooseFolder_);
+    controls->addWidget(addFiles_);
+    controls->addWidget(includeSubfolders_);
+    controls->addWidget(folderText_, 1, Qt::AlignVCenter);
+    controls->addWidget(cancel_);
+    controls->addWidget(runCheck_);
+    controls->addWidget(exportReceipt_);
+    controls->addWidget(showInFolder_);
+
+    auto* status = new QHBoxLayout;
+    status->setContentsMargins(18, 0, 18, 8);
+    status->setSpacing(8);
+    status->addWidget(progress_);
+    status->addWidget(statusText_, 0, Qt::AlignVCenter);
+    status->addWidget(lastFinished_, 1, Qt::AlignVCenter);
+    status->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(controls);
+    layout->addLayout(status);
+
+    connect(chooseFolder_, &QPushButton::clicked, &model_, &AppModel::chooseFolder);
+    connect(addFiles_, &QPushButton::clicked, &model_, &AppModel::addFiles);
+    connect(includeSubfolders_, &QCheckBox::toggled, &model_, &AppModel::setIncludeSubfolders);
+    connect(cancel_, &QPushButton::clicked, &model_, &AppModel::cancelRun);
+    connect(runCheck_, &QPushButton::clicked, &model_, &AppModel::runCheck);
+    connect(exportReceipt_, &QPushButton::clicked, &model_, &AppModel::exportReceipt);
+    connect(showInFolder_, &QPushButton::clicked, &model_, &AppModel::revealReceipt);
+
+    // Both Return keys, with Ctrl, from anywhere in the window; a check that cannot run is not asked.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (model_.canRunCheck()) {
+                model_.runCheck();
+            }
+        });
+    }
+
+    refresh();
+}
+
+QList<QWidget*> BatchControls::focusOrder() const
+{
+    return {chooseFolder_, addFiles_, includeSubfolders_, cancel_, runCheck_, exportReceipt_, showInFolder_};
+}
+
+void BatchControls::refresh()
+{
+    const bool running = model_.isRunning();
+    const bool gathering = !running && !model_.hasResults();
+    chooseFolder_->setEnabled(gathering);
+    addFiles_->setEnabled(gathering);
+    includeSubfolders_->setEnabled(!running);
+    {
+        const QSignalBlocker blocker(includeSubfolders_);
+        includeSubfolders_->setChecked(model_.includeSubfolders());
+    }
+    const auto& folder = model_.folderPath();
+    folderText_->setText(folder ? QFile::decodeName(QByteArray::fromStdString(folder->string()))
+                                : noFolderText);
+    cancel_->setVisible(running);
+    setText(*runCheck_, running ? checkingText : runCheckText);
+    runCheck_->setEnabled(model_.canRunCheck());
+    exportReceipt_->setEnabled(model_.hasResults());
+    showInFolder_->setVisible(model_.lastReceiptPath().has_value());
+
+    progress_->setVisible(running);
+    progress_->setValue(static_cast<int>(std::lround(model_.progressFraction() * progressSteps)));
+    statusText_->setText(model_.progressText());
+    lastFinished_->setVisible(!model_.currentFileName().isEmpty());
+    lastFinished_->setText(lastFinishedPrefix + model_.currentFileName());
+}
+
+} // namespace pallowmere

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QMessageBox;
+class QStackedWidget;
+
+namespace pallowmere {
+
+class AppModel;
+class BatchControls;
+class PreRunArea;
+class SpecChooser;
+
+// One window over the shared model: the spec chooser, the batch controls and the status line above a
+// main area that shows the spec detail screen, the results, or the file box. Files and folders dropped
+// anywhere on it join the batch. It shows the model's error alert and asks what to do with an imported
+// spec whose id is taken; both dialogs are window-modal and follow the model both ways, so every window
+// opens and closes them together.
+class MainWindow final : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
+
+    // True while a drag carrying files hovers over the window.
+    bool isDropTarget() const { return isDropTarget_; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+    void showMainArea();
+    void followDuplicateImport();
+    void followErrorMessage();
+    void openDuplicateDialog(const QString& message);
+    void openErrorAlert();
+    void setDropTarget(bool isTarget);
+    void updateTabOrder();
+
+    AppModel& model_;
+    QWidget* root_ = nullptr;
+    SpecChooser* chooser_ = nullptr;
+    BatchControls* controls_ = nullptr;
+    QStackedWidget* mainArea_ = nullptr;
+    QWidget* specDetailScreen_ = nullptr;
+    QWidget* resultsArea_ = nullptr;
+    PreRunArea* preRunArea_ = nullptr;
+    QWidget* dropHighlight_ = nullptr;
+    bool isDropTarget_ = false;
+    // Present while shown; the window owns them.
+    QMessageBox* errorAlert_ = nullptr;
+    QMessageBox* duplicateDialog_ = nullptr;
+};
+
+} // namespace pallowmere
