@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -62,11 +63,13 @@ public:
 
     QSize sizeHint() const override
     {
-        const QFontMetrics code(codeFont());
-        const QFontMetrics counts(countsFont());
-        const int width = std::max(code.horizontalAdvance(code_), counts.horizontalAdvance(counts_));
-        return {width + 2 * cellHorizontalPadding,
-                code.height() + cellLineSpacing + counts.height() + 2 * cellVerticalPadding};
+        const QFontMetricsF code(codeFont());
+        const QFontMetricsF counts(countsFont());
+        // Rounded up: a width rounded down would cut the text it was measured for.
+        const int width = qCeil(std::max(code.horizontalAdvance(code_), counts.horizontalAdvance(counts_)));
+        return {width + 2 * cellHorizontalPadding, QFontMetrics(codeFont()).height() + cellLineSpacing +
+                                                       QFontMetrics(countsFont()).height() +
+                                                       2 * cellVerticalPadding};
     }
 
 protected:
@@ -173,16 +176,25 @@ void RuleFilterBar::refresh()
         cell->setCounts(count(results, cell->rule()));
         cell->setChecked(model_.ruleFilter() == cell->rule());
     }
-    if (!sameRules) {
-        updateGeometry();
-        placeCells();
-    }
+    // New counts may need wider cells.
+    updateGeometry();
+    placeCells();
 }
 
 int RuleFilterBar::columns(int width) const
 {
     const int available = width - 2 * sidePadding;
-    return std::max(1, (available + spacing) / (minimumCellWidth + spacing));
+    return std::max(1, (available + spacing) / (cellMinimumWidth() + spacing));
+}
+
+int RuleFilterBar::cellMinimumWidth() const
+{
+    // Wider than the minimum where the font needs it, so a count is never cut.
+    int width = minimumCellWidth;
+    for (const RuleCell* cell : cells_) {
+        width = std::max(width, cell->sizeHint().width());
+    }
+    return width;
 }
 
 int RuleFilterBar::cellHeight() const
@@ -206,13 +218,13 @@ int RuleFilterBar::heightForWidth(int width) const
 
 QSize RuleFilterBar::sizeHint() const
 {
-    const int width = 2 * sidePadding + 6 * minimumCellWidth + 5 * spacing;
+    const int width = 2 * sidePadding + 6 * cellMinimumWidth() + 5 * spacing;
     return {width, heightForWidth(width)};
 }
 
 QSize RuleFilterBar::minimumSizeHint() const
 {
-    const int width = 2 * sidePadding + minimumCellWidth;
+    const int width = 2 * sidePadding + cellMinimumWidth();
     return {width, heightForWidth(width)};
 }
 
@@ -229,7 +241,7 @@ void RuleFilterBar::placeCells()
     }
     const int perRow = columns(width());
     const int available = width() - 2 * sidePadding;
-    const int cellWidth = std::max(minimumCellWidth, (available - (perRow - 1) * spacing) / perRow);
+    const int cellWidth = std::max(cellMinimumWidth(), (available - (perRow - 1) * spacing) / perRow);
     const int height = cellHeight();
     for (std::size_t index = 0; index < cells_.size(); ++index) {
         const int column = static_cast<int>(index) % perRow;

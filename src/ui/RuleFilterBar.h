@@ -47,6 +47,7 @@ private:
     void refresh();
     void placeCells();
     int columns(int width) const;
+    int cellMinimumWidth() const;
     int cellHeight() const;
 
     AppModel& model_;
