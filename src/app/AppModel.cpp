@@ -223,13 +223,18 @@ std::vector<FileCheckResult> AppModel::filteredResults() const
     }
     std::vector<FileCheckResult> shown;
     for (const FileCheckResult& result : results_) {
-        const auto outcome = result.outcome(*ruleFilter_);
-        if (outcome && (outcome->status == RuleStatus::fail || outcome->status == RuleStatus::warning ||
-                        outcome->status == RuleStatus::undetermined)) {
+        if (passesRuleFilter(result, *ruleFilter_)) {
             shown.push_back(result);
         }
     }
     return shown;
+}
+
+bool AppModel::passesRuleFilter(const FileCheckResult& result, RuleID rule)
+{
+    const auto outcome = result.outcome(rule);
+    return outcome && (outcome->status == RuleStatus::fail || outcome->status == RuleStatus::warning ||
+                       outcome->status == RuleStatus::undetermined);
 }
 
 std::optional<FileCheckResult> AppModel::selectedResult() const

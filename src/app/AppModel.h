@@ -203,6 +203,8 @@ public:
     // The results whose outcome for the filter rule is fail, warning or undetermined, in results order;
     // all results without a filter.
     std::vector<FileCheckResult> filteredResults() const;
+    // Whether the rule filter lets the result through.
+    static bool passesRuleFilter(const FileCheckResult& result, RuleID rule);
     // Found among all results, also when the filter hides it.
     std::optional<FileCheckResult> selectedResult() const;
     // 0 without a total, never above 1.

@@ -7,6 +7,7 @@
 #include "ui/Icons.h"
 #include "ui/MainWindow.h"
 #include "ui/Presentation.h"
+#include "ui/ResultsArea.h"
 #include "ui/SettingsWindow.h"
 #include "ui/SpecCard.h"
 #include "ui/SpecDetailView.h"
@@ -31,6 +32,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QVBoxLayout>
 
@@ -124,8 +126,9 @@ QWidget* specCards()
 
 std::vector<FileCheckResult> mixedResults()
 {
-    const auto outcome = [](RuleID rule, RuleStatus status) {
-        return RuleOutcome{rule, Severity::blocking, status, {}, std::nullopt};
+    const auto outcome = [](RuleID rule, RuleStatus status, std::optional<std::string> reason = std::nullopt,
+                            std::vector<RuleEvidence> evidence = {}) {
+        return RuleOutcome{rule, Severity::blocking, status, std::move(evidence), std::move(reason)};
     };
     const auto file = [](const char* name, FileConclusion conclusion, std::optional<std::int64_t> bytes,
                          std::optional<int> pages) {
@@ -138,17 +141,31 @@ std::vector<FileCheckResult> mixedResults()
         return result;
     };
     std::vector<FileCheckResult> results;
-    results.push_back(file("01-complaint.pdf", FileConclusion::passesThisSpec, 845'000, 24));
+    FileCheckResult passing = file("01-complaint.pdf", FileConclusion::passesThisSpec, 845'000, 24);
+    passing.outcomes = {outcome(RuleID::fileSize, RuleStatus::pass),
+                        outcome(RuleID::pageGeometry, RuleStatus::pass),
+                        outcome(RuleID::metadata, RuleStatus::pass)};
+    results.push_back(passing);
     FileCheckResult failing =
         file("02-motion-for-summary-judgment.pdf", FileConclusion::doesNotMatchThisSpec, 36'200'000, 212);
-    failing.outcomes = {outcome(RuleID::fileSize, RuleStatus::fail),
-                        outcome(RuleID::pageGeometry, RuleStatus::fail),
-                        outcome(RuleID::fonts, RuleStatus::warning)};
+    failing.outcomes = {
+        outcome(RuleID::fileSize, RuleStatus::fail, "The file is 36.2 MB; the limit is 35.0 MB.",
+                {RuleEvidence{EvidenceKind::byteSize, std::nullopt, std::nullopt, "36.2 MB", std::nullopt}}),
+        outcome(RuleID::pageGeometry, RuleStatus::fail, "2 pages are not 8.5 × 11 in.",
+                {RuleEvidence{EvidenceKind::pageGeometry, 14, std::nullopt, "612 × 1008 pt", std::nullopt},
+                 RuleEvidence{EvidenceKind::pageGeometry, 15, std::nullopt, "1008 × 612 pt", std::nullopt}}),
+        outcome(RuleID::fonts, RuleStatus::warning, "One font is not embedded.",
+                {RuleEvidence{EvidenceKind::page, 3, "Font", "Helvetica-Narrow", std::nullopt}}),
+        outcome(RuleID::metadata, RuleStatus::fail, "A field the court forbids is set.",
+                {RuleEvidence{EvidenceKind::field, std::nullopt, "Author", "J*** D** (redacted)",
+                              "Jane Doe, counsel for the plaintiff"}})};
     results.push_back(failing);
     FileCheckResult undetermined =
         file("03-exhibit-a-scanned.pdf", FileConclusion::couldNotBeDetermined, 999'999, 40);
     undetermined.pageReadFailure = PageReadFailure{40, 38};
-    undetermined.outcomes = {outcome(RuleID::textLayer, RuleStatus::undetermined)};
+    undetermined.outcomes = {outcome(RuleID::fileSize, RuleStatus::pass),
+                             outcome(RuleID::textLayer, RuleStatus::undetermined,
+                                     "Pages 39 and 40 could not be read, so their text is unknown.")};
     results.push_back(undetermined);
     results.push_back(file("04-locked.pdf", FileConclusion::skipped, std::nullopt, std::nullopt));
     FileCheckResult warned =
@@ -274,6 +291,57 @@ QWidget* updateOverlay(AppModel& model, bool failDownload)
         overlay->panelView()->defaultButton()->click();
     }
     return widget;
+}
+
+bool saveAsShown(QWidget* widget, const QString& path)
+{
+    QCoreApplication::processEvents();
+    const bool saved = widget->grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+// A finished batch with passes, failures, undetermined and skipped files, in the results area as the main
+// window shows it: the first file that needs attention selected, then filtered, then with full values.
+bool resultsArea(const std::function<QString(const char*)>& name)
+{
+    AppModelFixture fixture;
+    const std::unique_ptr<AppModel> model = fixture.makeModel();
+    std::vector<FileCheckResult> results = mixedResults();
+    std::vector<std::filesystem::path> paths;
+    for (const FileCheckResult& result : results) {
+        paths.push_back(result.path);
+    }
+    AppModelTestAccess::setFiles(*model, paths);
+    model->runCheck();
+    fixture.engine->send(CheckEvent::started(static_cast<int>(results.size())));
+    BatchResult batch;
+    batch.files = std::move(results);
+    fixture.engine->send(CheckEvent::finished(std::move(batch)));
+    QCoreApplication::sendPostedEvents();
+
+    const std::unique_ptr<ResultsArea> area = std::make_unique<ResultsArea>(*model);
+    area->setAutoFillBackground(true);
+    area->resize(1000, 640);
+    area->show();
+    bool saved = saveAsShown(area.get(), name("30-results"));
+    model->setRuleFilter(RuleID::pageGeometry);
+    saved &= saveAsShown(area.get(), name("31-results-filtered"));
+    model->setRuleFilter(RuleID::encryption);
+    saved &= saveAsShown(area.get(), name("32-results-no-match"));
+    model->setRuleFilter(std::nullopt);
+    model->setSelectedResultID(paths[2]);
+    saved &= saveAsShown(area.get(), name("33-results-undetermined"));
+    model->setSelectedResultID(paths[1]);
+    area->findChild<QPushButton*>(QStringLiteral("fullValuesButton"))->click();
+    // The metadata rule's row, with its full value, is the last one.
+    QCoreApplication::processEvents();
+    QScrollBar* detail = area->findChild<QWidget*>(QStringLiteral("detailPane"))
+                             ->findChild<QScrollArea*>()
+                             ->verticalScrollBar();
+    detail->setValue(detail->maximum());
+    saved &= saveAsShown(area.get(), name("34-results-full-values"));
+    return saved;
 }
 
 bool save(QWidget* widget, const QString& path)
@@ -529,6 +597,7 @@ int main(int argc, char** argv)
         checker.manualCheck = true;
         allSaved &= saveWindow(new SettingsWindow(*updateModel), name("19-settings-checking"));
         allSaved &= saveWindowStates(name);
+        allSaved &= resultsArea(name);
     }
     return allSaved ? 0 : 1;
 }

@@ -1,0 +1,351 @@
+#include "ui/ResultsArea.h"
+
+#include "app/AppModel.h"
+#include "ui/ClampedLabel.h"
+#include "ui/FileResultDelegate.h"
+#include "ui/FileResultListModel.h"
+#include "ui/Icons.h"
+#include "ui/ResultDetailPane.h"
+#include "ui/RuleFilterBar.h"
+#include "ui/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace pallowmere {
+
+namespace {
+
+const QString filteredByPrefix = QStringLiteral("Filtered by ");
+const QString showAllText = QStringLiteral("Show all");
+const QString startOverText = QStringLiteral("Start over");
+const QString startOverHelp =
+    QStringLiteral("Clear these results and start a new batch. Your file list is kept.");
+const QString notCheckedTitle = QStringLiteral("Not checked in this version");
+const QString noResultsText = QStringLiteral("No results yet.");
+const QString noFilterMatchText = QStringLiteral("No file matches this rule filter.");
+const QString separator = QStringLiteral(" \u00B7 ");
+
+constexpr int sidePadding = 18;
+constexpr int listPaneMinimumWidth = 330;
+constexpr int listPaneIdealWidth = 380;
+constexpr int detailPaneMinimumWidth = 480;
+constexpr int bannerIconSize = 14;
+constexpr double paneRadius = 8;
+constexpr double bannerRadius = 7;
+constexpr double bannerFillOpacity = 0.1;
+constexpr int wrapsFully = std::numeric_limits<int>::max();
+
+ClampedLabel* makeLabel(const QString& text, int maxLines, const QFont& font, TextInk ink, QWidget* parent)
+{
+    auto* label = new ClampedLabel(text, maxLines, Qt::ElideRight, parent);
+    label->setFont(font);
+    label->setInk(ink);
+    return label;
+}
+
+QPushButton* makeSmallButton(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAccessibleName(text);
+    button->setFont(Theme::font(TextStyle::caption));
+    button->setAutoDefault(false);
+    return button;
+}
+
+// The rounded, outlined background that both result panes share.
+class PaneFrame final : public QWidget
+{
+public:
+    explicit PaneFrame(QWidget* parent)
+        : QWidget(parent)
+    {
+        setContentsMargins(1, 1, 1, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Theme::separator(palette()), 1));
+        painter.setBrush(palette().color(QPalette::Base));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), paneRadius, paneRadius);
+    }
+};
+
+// The orange-tinted block that lists what this version does not check.
+class NotCheckedBanner final : public QWidget
+{
+public:
+    explicit NotCheckedBanner(QWidget* parent)
+        : QWidget(parent)
+    {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::withAlpha(Theme::color(StatusTone::orange, palette()), bannerFillOpacity));
+        painter.drawRoundedRect(rect(), bannerRadius, bannerRadius);
+    }
+};
+
+} // namespace
+
+// Hides the rows the model's rule filter leaves out, without rebuilding any row.
+class RuleFilterProxy final : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void setRule(std::optional<RuleID> rule)
+    {
+        if (rule == rule_) {
+            return;
+        }
+        rule_ = rule;
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override
+    {
+        if (!rule_) {
+            return true;
+        }
+        const auto* source = static_cast<const FileResultListModel*>(sourceModel());
+        const FileCheckResult* result = source->result(source->index(sourceRow, 0, sourceParent));
+        return result != nullptr && AppModel::passesRuleFilter(*result, *rule_);
+    }
+
+private:
+    std::optional<RuleID> rule_;
+};
+
+ResultsArea::ResultsArea(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+{
+    setObjectName(QStringLiteral("resultsArea"));
+    setAccessibleName(QStringLiteral("Results"));
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(sidePadding, 0, sidePadding, 0);
+    header->setSpacing(12);
+    summary_ = makeLabel(QString(), 1, Theme::font(TextStyle::headline), TextInk::primary, this);
+    summary_->setObjectName(QStringLiteral("summaryText"));
+    header->addWidget(summary_, 1, Qt::AlignVCenter);
+    filterText_ = makeLabel(QString(), 1, Theme::font(TextStyle::caption), TextInk::secondary, this);
+    filterText_->setObjectName(QStringLiteral("filterText"));
+    filterText_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    header->addWidget(filterText_, 0, Qt::AlignVCenter);
+    showAll_ = makeSmallButton(showAllText, QStringLiteral("showAllButton"), this);
+    connect(showAll_, &QPushButton::clicked, this, [this] { model_.setRuleFilter(std::nullopt); });
+    header->addWidget(showAll_, 0, Qt::AlignVCenter);
+    auto* startOver = makeSmallButton(startOverText, QStringLiteral("startOverButton"), this);
+    startOver->setToolTip(startOverHelp);
+    connect(startOver, &QPushButton::clicked, this, [this] { model_.startOver(); });
+    header->addWidget(startOver, 0, Qt::AlignVCenter);
+
+    auto* scopeNote = makeLabel(AppModel::scopeDisclaimer, wrapsFully, Theme::font(TextStyle::caption),
+                                TextInk::secondary, this);
+    scopeNote->setObjectName(QStringLiteral("scopeNote"));
+
+    banner_ = new NotCheckedBanner(this);
+    banner_->setObjectName(QStringLiteral("notCheckedBanner"));
+    auto* bannerLayout = new QHBoxLayout(banner_);
+    bannerLayout->setContentsMargins(10, 7, 10, 7);
+    bannerLayout->setSpacing(6);
+    auto* bannerIcon = new QLabel(banner_);
+    bannerIcon->setPixmap(Icons::warning().pixmap(bannerIconSize, bannerIconSize));
+    bannerLayout->addWidget(bannerIcon, 0, Qt::AlignTop);
+    auto* bannerText = new QVBoxLayout;
+    bannerText->setSpacing(2);
+    bannerText->addWidget(makeLabel(notCheckedTitle, 1, Theme::font(TextStyle::caption, QFont::DemiBold),
+                                    TextInk::primary, banner_));
+    bannerItems_ =
+        makeLabel(QString(), wrapsFully, Theme::font(TextStyle::caption), TextInk::secondary, banner_);
+    bannerItems_->setObjectName(QStringLiteral("notCheckedItems"));
+    bannerText->addWidget(bannerItems_);
+    bannerLayout->addLayout(bannerText, 1);
+
+    filterBar_ = new RuleFilterBar(model_, this);
+
+    results_ = new FileResultListModel(this);
+    filtered_ = new RuleFilterProxy(this);
+    filtered_->setSourceModel(results_);
+    auto* listPane = new PaneFrame(this);
+    listPane->setMinimumWidth(listPaneMinimumWidth);
+    list_ = new QListView(listPane);
+    list_->setObjectName(QStringLiteral("resultsList"));
+    list_->setAccessibleName(QStringLiteral("Checked files"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setUniformItemSizes(true);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Drops belong to the window, which adds the files.
+    list_->setAcceptDrops(false);
+    list_->setItemDelegate(new FileResultDelegate(list_));
+    list_->setModel(filtered_);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ResultsArea::takeViewSelection);
+    listPlaceholder_ = new QWidget(listPane);
+    auto* centred = new QVBoxLayout(listPlaceholder_);
+    listPlaceholderText_ =
+        makeLabel(QString(), 1, Theme::font(TextStyle::body), TextInk::secondary, listPlaceholder_);
+    listPlaceholderText_->setObjectName(QStringLiteral("listPlaceholder"));
+    centred->addWidget(listPlaceholderText_, 0, Qt::AlignCenter);
+    listStack_ = new QStackedLayout(listPane);
+    listStack_->addWidget(list_);
+    listStack_->addWidget(listPlaceholder_);
+
+    auto* detailPane = new PaneFrame(this);
+    detailPane->setMinimumWidth(detailPaneMinimumWidth);
+    detail_ = new ResultDetailPane(detailPane);
+    auto* detailLayout = new QVBoxLayout(detailPane);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->addWidget(detail_);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("resultsSplitter"));
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(listPane);
+    splitter->addWidget(detailPane);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({listPaneIdealWidth, detailPaneMinimumWidth});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 12, 0, 0);
+    layout->setSpacing(8);
+    layout->addLayout(header);
+    const auto padded = [layout](QWidget* widget, int bottom = 0) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(sidePadding, 0, sidePadding, bottom);
+        row->addWidget(widget);
+        layout->addLayout(row);
+    };
+    padded(scopeNote);
+    padded(banner_);
+    layout->addWidget(filterBar_);
+    padded(splitter, 16);
+    layout->setStretch(layout->count() - 1, 1);
+
+    connect(&model_, &AppModel::resultsChanged, this, &ResultsArea::reloadResults);
+    connect(&model_, &AppModel::ruleFilterChanged, this, &ResultsArea::applyRuleFilter);
+    connect(&model_, &AppModel::selectedResultIDChanged, this, &ResultsArea::showModelSelection);
+    connect(&model_, &AppModel::changed, this, &ResultsArea::refresh);
+    filtered_->setRule(model_.ruleFilter());
+    reloadResults();
+    refresh();
+}
+
+QString ResultsArea::summaryText(const BatchResult& batch)
+{
+    QString text = QStringLiteral("%1 files \u00B7 %2 pass \u00B7 %3 fail \u00B7 %4 undetermined")
+                       .arg(batch.files.size())
+                       .arg(batch.passedCount())
+                       .arg(batch.failedCount())
+                       .arg(batch.undeterminedCount());
+    if (batch.skippedCount() > 0) {
+        text += separator + QString::number(batch.skippedCount()) + QStringLiteral(" skipped");
+    }
+    return text;
+}
+
+void ResultsArea::reloadResults()
+{
+    followingModel_ = true;
+    results_->setResults(model_.results());
+    followingModel_ = false;
+    showModelSelection();
+    showListOrPlaceholder();
+}
+
+void ResultsArea::applyRuleFilter()
+{
+    followingModel_ = true;
+    filtered_->setRule(model_.ruleFilter());
+    followingModel_ = false;
+    // A filter that hid the selected row and lets it through again shows it selected again.
+    showModelSelection();
+    showListOrPlaceholder();
+}
+
+void ResultsArea::showModelSelection()
+{
+    const std::optional<std::filesystem::path>& id = model_.selectedResultID();
+    const std::optional<int> sourceRow = id ? results_->row(*id) : std::nullopt;
+    const QModelIndex shown =
+        sourceRow ? filtered_->mapFromSource(results_->index(*sourceRow)) : QModelIndex();
+    followingModel_ = true;
+    if (shown.isValid()) {
+        list_->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect);
+        list_->scrollTo(shown);
+    } else {
+        // The selection stays in the model, and the detail pane keeps the file, while a filter hides it.
+        list_->selectionModel()->clearSelection();
+    }
+    followingModel_ = false;
+}
+
+void ResultsArea::takeViewSelection(const QItemSelection&)
+{
+    if (followingModel_) {
+        return;
+    }
+    const QModelIndexList selected = list_->selectionModel()->selectedIndexes();
+    const auto* result =
+        selected.isEmpty()
+            ? nullptr
+            : selected.front().data(FileResultListModel::ResultRole).value<const FileCheckResult*>();
+    model_.setSelectedResultID(result != nullptr ? std::optional(result->path) : std::nullopt);
+}
+
+void ResultsArea::showListOrPlaceholder()
+{
+    const bool empty = filtered_->rowCount() == 0;
+    listPlaceholderText_->setText(results_->rowCount() == 0 ? noResultsText : noFilterMatchText);
+    listStack_->setCurrentWidget(empty ? listPlaceholder_ : static_cast<QWidget*>(list_));
+}
+
+void ResultsArea::refresh()
+{
+    const std::optional<BatchResult>& batch = model_.summary();
+    summary_->setText(batch ? summaryText(*batch) : QString());
+
+    const std::optional<RuleID>& filter = model_.ruleFilter();
+    filterText_->setText(filter ? filteredByPrefix + QString::fromUtf8(shortCode(*filter)) : QString());
+    filterText_->setVisible(filter.has_value());
+    showAll_->setVisible(filter.has_value());
+
+    const std::optional<Spec> spec = model_.selectedSpec();
+    banner_->setVisible(spec.has_value());
+    if (spec) {
+        QStringList items;
+        for (const std::string& item : spec->notCheckedItems()) {
+            items << QString::fromStdString(item);
+        }
+        bannerItems_->setText(items.join(separator));
+    }
+
+    detail_->setResult(model_.selectedResult(), spec);
+}
+
+} // namespace pallowmere
