@@ -127,7 +127,7 @@ PDFFileDocument::PDFFileDocument(std::filesystem::path file, std::unique_ptr<std
     : bytes_(std::move(bytes))
     , qpdf_(std::move(qpdf))
     , stop_(std::move(stop))
-    , text_(std::move(file))
+    , text_(std::move(file), bytes_.get())
 {
     walkPageTree();
 }

@@ -31,7 +31,7 @@ private:
     void walkKids(QPDFObjectHandle root);
     QPDFObjectHandle walkedPage(int index) const;
 
-    // The file's bytes when qpdf reads from memory; declared first so that it outlives qpdf_.
+    // The file's bytes when qpdf reads from memory; declared first so that it outlives qpdf_ and text_.
     std::unique_ptr<std::string> bytes_;
     std::unique_ptr<QPDF> qpdf_;
     StopCheck stop_;
