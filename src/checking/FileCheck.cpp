@@ -85,8 +85,10 @@ FileCheckResult unreadableResult(const std::filesystem::path& path, const Spec& 
     return result;
 }
 
-// The facts of every page that can be read, in page order; none when stopped part-way.
-std::optional<std::vector<PageFacts>> readPages(const PDFDocument& document, const StopCheck& stop)
+// The facts of every page that can be read, in page order; none when stopped part-way. Without
+// readsText every character count stays 0.
+std::optional<std::vector<PageFacts>> readPages(const PDFDocument& document, bool readsText,
+                                                const StopCheck& stop)
 {
     std::vector<PageFacts> pages;
     pages.reserve(
@@ -94,7 +96,8 @@ std::optional<std::vector<PageFacts>> readPages(const PDFDocument& document, con
     const bool finished = document.forEachPage(stop, [&](int number) {
         // Each page's objects, text included, are released before the next page is read.
         if (const std::unique_ptr<PDFPage> page = document.page(number - 1)) {
-            pages.push_back(PageFacts{page->metrics(number), page->characterCount(), page->hasImage()});
+            pages.push_back(
+                PageFacts{page->metrics(number), readsText ? page->characterCount() : 0, page->hasImage()});
         }
         return true;
     });
@@ -141,7 +144,8 @@ FileCheckResult gatherAndEvaluate(const std::filesystem::path& path, const Spec&
     std::optional<PageReadFailure> failure;
     if (encryption != PDFEncryptionState::userPasswordRequired &&
         encryption != PDFEncryptionState::unreadable && opened.document) {
-        std::optional<std::vector<PageFacts>> pages = readPages(*opened.document, stop);
+        const bool readsText = std::any_of(spec.rules.begin(), spec.rules.end(), RuleRunner::readsPageText);
+        std::optional<std::vector<PageFacts>> pages = readPages(*opened.document, readsText, stop);
         if (!pages) {
             return skippedResult(path);
         }
