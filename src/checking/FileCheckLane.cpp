@@ -46,6 +46,9 @@ public:
             if (result && result->path != path_) {
                 throw CheckWorkerFailure("the worker answered for another file");
             }
+            if (result && process_->residentBytes().value_or(0) > settings_.recycleAbove) {
+                process_.reset(); // the next file starts a fresh worker
+            }
             return result;
         } catch (const CheckWorkerFailure&) {
             fail();
