@@ -171,7 +171,9 @@ TEST(CheckWorkerTest, TheProtocolRefusesBrokenMessages)
     EXPECT_FALSE(CheckWorkerProtocol::decodeResult(bytes + "x"));
     EXPECT_FALSE(CheckWorkerProtocol::decodeRequest(bytes));
 
-    const CheckWorkerProtocol::CheckRequest request{"/a/\xff.pdf", "{}"};
+    const CheckWorkerProtocol::CheckRequest request{"/a/\xff.pdf", "{}", 3};
+    EXPECT_FALSE(CheckWorkerProtocol::decodeRequest(
+        CheckWorkerProtocol::encode(CheckWorkerProtocol::CheckRequest{"/a.pdf", "{}", 0})));
     std::string wire = CheckWorkerProtocol::framed(CheckWorkerProtocol::encode(request));
     std::string partial = wire.substr(0, wire.size() - 1);
     EXPECT_FALSE(CheckWorkerProtocol::takeMessage(partial));
@@ -261,7 +263,7 @@ TEST(CheckWorkerTest, EndingARunKillsItsWorkersAtOnce)
 // The result of one file checked in the lane's worker.
 FileCheckResult checkInLane(FileCheckLane& lane, const std::filesystem::path& path)
 {
-    lane.start(path);
+    lane.start(path, 1);
     for (;;) {
         pollfd readable{lane.descriptor(), POLLIN, 0};
         poll(&readable, 1, -1);
