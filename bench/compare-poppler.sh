@@ -3,7 +3,8 @@
 # and at the same parallelism:
 #   pipeline:  pdfinfo + pdffonts + pdftotext per file
 #   text only: pdftotext per file
-# and prints the ratios (above 1 means the full check is faster).
+# and prints the ratios (pipeline / check above 1 and check / pdftotext below 1 mean the check is
+# faster), and the peak memory of the largest worker against that of pdftotext on the largest file.
 #
 #   bench/compare-poppler.sh FOLDER [SPEC-ID-OR-FILE] [CONCURRENCY]
 #   BATCH_BENCH=path/to/batch_bench  (default: build/bench/bench/batch_bench)
@@ -17,12 +18,13 @@ cpus=$(nproc)
 jobs=${3:-$((cpus < 4 ? cpus : 4))}
 bench=${BATCH_BENCH:-build/bench/bench/batch_bench}
 
-for tool in pdfinfo pdffonts pdftotext "$bench"; do
+for tool in pdfinfo pdffonts pdftotext /usr/bin/time "$bench"; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 
 list=$(mktemp)
-trap 'rm -f "$list"' EXIT
+peaks=$(mktemp)
+trap 'rm -f "$list" "$peaks"' EXIT
 if [[ -f $target ]]; then
     printf '%s\0' "$target" >"$list"
 else
@@ -44,12 +46,18 @@ textOnly() {
     xargs -0 -P "$jobs" -n 1 sh -c 'pdftotext "$1" -' _ <"$list"
 }
 
-"$bench" --folder "$target" --spec "$spec" --concurrency "$jobs"
+warm=$("$bench" --folder "$target" --spec "$spec" --concurrency "$jobs")
+echo "$warm"
+workerPeak=$(awk '/worker-peak-MB/ { print $4 }' <<<"$warm")
 check=$(seconds "$bench" --folder "$target" --spec "$spec" --concurrency "$jobs")
 poppler=$(seconds pipeline)
 text=$(seconds textOnly)
+# Peak resident memory of each pdftotext, apart from the timed runs.
+xargs -0 -P "$jobs" -n 1 sh -c '/usr/bin/time -f %M -a -o "$0" pdftotext "$1" - >/dev/null 2>&1' "$peaks" <"$list" || true
+textPeak=$(sort -n "$peaks" | tail -1 | awk '{ printf "%.1f", $1 / 1024 }')
 
 echo "concurrency $jobs"
 echo "full check      ${check} s"
 echo "poppler pipeline ${poppler} s  (pipeline / check = $(awk -v a="$poppler" -v b="$check" 'BEGIN { printf "%.2f", a / b }'))"
 echo "pdftotext alone ${text} s  (check / pdftotext = $(awk -v a="$check" -v b="$text" 'BEGIN { printf "%.2f", a / b }'))"
+echo "peak memory     largest worker ${workerPeak} MB, largest pdftotext ${textPeak} MB  (worker / pdftotext = $(awk -v a="$workerPeak" -v b="$textPeak" 'BEGIN { printf "%.2f", a / b }'))"

@@ -24,8 +24,10 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 scripts/check-style.sh
 
 pids=()
-for test in checking_CheckEngineTest checking_CheckWorkerTest checking_FileCheckTest; do
-    build/tsan/tests/checking/$test &
+# glib's slice allocator hands memory between threads through atomics of its own, which ThreadSanitizer
+# cannot see in an uninstrumented glib; plain malloc it can.
+for test in checking_CheckEngineTest checking_CheckWorkerTest checking_FileCheckTest checking_PageSplitTest; do
+    G_SLICE=always-malloc build/tsan/tests/checking/$test &
     pids+=($!)
 done
 build/limits/tests/checking/checking_CheckWorkerTest &

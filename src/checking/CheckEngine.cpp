@@ -71,6 +71,7 @@ struct Lane
 {
     std::unique_ptr<FileCheckLane> checks;
     std::optional<std::size_t> index; // the file in progress
+    int pageReaders = 0;              // its share of the batch's concurrency
     Clock::time_point deadline;
 };
 
@@ -100,7 +101,7 @@ public:
     {
         const std::size_t laneCount = std::min(batch.concurrency, batch.paths.size());
         for (std::size_t i = 0; i < laneCount; ++i) {
-            lanes_.push_back(Lane{makeLane(), std::nullopt, {}});
+            lanes_.push_back(Lane{makeLane(), std::nullopt, 0, {}});
         }
     }
 
@@ -156,12 +157,23 @@ private:
     {
         for (Lane& lane : lanes_) {
             if (!lane.index && nextIndex_ < batch_.paths.size()) {
-                lane.index = nextIndex_;
+                lane.pageReaders = pageReadersForNextFile();
+                lane.index = nextIndex_++;
                 lane.deadline = deadlineAfter(batch_.fileTimeout);
-                lane.checks->start(batch_.paths[nextIndex_]);
-                ++nextIndex_;
+                lane.checks->start(batch_.paths[*lane.index], lane.pageReaders);
             }
         }
+    }
+
+    int pageReadersForNextFile() const
+    {
+        std::size_t held = 0;
+        for (const Lane& lane : lanes_) {
+            if (lane.index) {
+                held += static_cast<std::size_t>(lane.pageReaders);
+            }
+        }
+        return pageReadersForStartingFile(batch_.concurrency, held, batch_.paths.size() - nextIndex_ - 1);
     }
 
     // Hands on every result that is ready, a time-out result for each file past its deadline; false
@@ -246,6 +258,12 @@ int resolvedConcurrency(std::optional<int> concurrency)
 }
 
 } // namespace
+
+int pageReadersForStartingFile(std::size_t concurrency, std::size_t held, std::size_t waiting)
+{
+    const std::size_t taken = held + 1 + waiting;
+    return 1 + static_cast<int>(concurrency > taken ? concurrency - taken : 0);
+}
 
 CheckEngine::CheckEngine(Spec spec)
     : CheckEngine(std::move(spec), Options{})

@@ -6,6 +6,7 @@
 #include "specs/Spec.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -64,5 +65,11 @@ private:
     std::optional<FileCheckFunction> work_;
     CheckWorkerProcess::Settings workerSettings_;
 };
+
+// How many of a starting file's pages its worker may read at once: one, and the share of the batch's
+// concurrency that neither the running files (holding `held` readers) nor the files still waiting will
+// use. A batch's last files, or a lone large one, so have their pages read by the idle share, and the
+// shares of the running files never add up to more than the concurrency.
+int pageReadersForStartingFile(std::size_t concurrency, std::size_t held, std::size_t waiting);
 
 } // namespace pallowmere

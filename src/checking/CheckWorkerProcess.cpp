@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -83,6 +84,18 @@ std::filesystem::path CheckWorkerProcess::defaultExecutable()
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     return self.parent_path() / workerExecutableName;
+}
+
+std::optional<std::uint64_t> CheckWorkerProcess::residentBytes() const
+{
+    // statm: total program size, then resident pages.
+    std::ifstream statm("/proc/" + std::to_string(pid_) + "/statm");
+    std::uint64_t size = 0;
+    std::uint64_t resident = 0;
+    if (!(statm >> size >> resident)) {
+        return std::nullopt;
+    }
+    return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
 void CheckWorkerProcess::send(const CheckWorkerProtocol::CheckRequest& request)

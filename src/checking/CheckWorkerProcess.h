@@ -29,11 +29,16 @@ class CheckWorkerProcess
 {
 public:
     static constexpr std::uint64_t defaultMemoryLimit = std::uint64_t{2} << 30;
+    // The worker hands freed memory back after each file, so one that stays this large holds memory
+    // the libraries keep for themselves, and a long batch would carry it from file to file.
+    static constexpr std::uint64_t defaultRecycleAbove = std::uint64_t{256} << 20;
 
     struct Settings
     {
         std::filesystem::path executable;
         std::uint64_t memoryLimit = defaultMemoryLimit; // the worker's address space, in bytes
+        // Resident bytes after a file above which the lane replaces the worker before its next file.
+        std::uint64_t recycleAbove = defaultRecycleAbove;
     };
 
     // Starts the process. It dies with the thread that started it. Throws std::system_error when it
@@ -51,6 +56,9 @@ public:
     // Readable once the answer, or the worker's end, has arrived.
     int descriptor() const { return socket_.get(); }
     pid_t processID() const { return pid_; }
+
+    // The worker's resident memory in bytes; none when it cannot be read.
+    std::optional<std::uint64_t> residentBytes() const;
 
     // Throws CheckWorkerFailure when the worker has ended.
     void send(const CheckWorkerProtocol::CheckRequest& request);

@@ -190,6 +190,7 @@ std::string encode(const CheckRequest& request)
     Writer out;
     out.text(request.path.native());
     out.text(request.specDocument);
+    out.integer(request.pageReaders);
     return out.take();
 }
 
@@ -218,7 +219,8 @@ std::optional<CheckRequest> decodeRequest(std::string_view bytes)
     CheckRequest request;
     request.path = in.text();
     request.specDocument = in.text();
-    if (in.broken() || !in.atEnd()) {
+    request.pageReaders = in.smallInteger();
+    if (in.broken() || !in.atEnd() || request.pageReaders < 1) {
         return std::nullopt;
     }
     return request;

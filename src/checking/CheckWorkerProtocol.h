@@ -16,6 +16,7 @@ struct CheckRequest
 {
     std::filesystem::path path;
     std::string specDocument;
+    int pageReaders = 1; // how many of the file's pages the worker may read at once, at least 1
 
     bool operator==(const CheckRequest&) const = default;
 };

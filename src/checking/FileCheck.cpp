@@ -85,16 +85,26 @@ FileCheckResult unreadableResult(const std::filesystem::path& path, const Spec& 
     return result;
 }
 
-// The facts of every page that can be read, in page order; none when stopped part-way.
-std::optional<std::vector<PageFacts>> readPages(const PDFDocument& document, const StopCheck& stop)
+// The facts of every page that can be read, in page order; none when stopped part-way. The text is
+// read by up to pageReaders at once, or not at all without readsText: every character count is then 0.
+std::optional<std::vector<PageFacts>> readPages(const PDFDocument& document, bool readsText, int pageReaders,
+                                                const StopCheck& stop)
 {
+    std::optional<std::vector<int>> counts;
+    if (readsText) {
+        counts = document.characterCounts(pageReaders, stop);
+        if (!counts) {
+            return std::nullopt;
+        }
+    }
     std::vector<PageFacts> pages;
     pages.reserve(
         static_cast<std::size_t>(std::clamp(document.obtainablePageCount(), 0, document.pageCount())));
     const bool finished = document.forEachPage(stop, [&](int number) {
-        // Each page's objects, text included, are released before the next page is read.
+        // Each page's objects are released before the next page is read.
         if (const std::unique_ptr<PDFPage> page = document.page(number - 1)) {
-            pages.push_back(PageFacts{page->metrics(number), page->characterCount(), page->hasImage()});
+            const int characters = counts ? (*counts)[static_cast<std::size_t>(number - 1)] : 0;
+            pages.push_back(PageFacts{page->metrics(number), characters, page->hasImage()});
         }
         return true;
     });
@@ -117,7 +127,7 @@ std::optional<PageReadFailure> pageReadFailure(int reported, int loaded)
 }
 
 FileCheckResult gatherAndEvaluate(const std::filesystem::path& path, const Spec& spec, const StopCheck& stop,
-                                  std::optional<std::int64_t>& byteSize)
+                                  int pageReaders, std::optional<std::int64_t>& byteSize)
 {
     if (stop.stopRequested()) {
         return skippedResult(path);
@@ -141,7 +151,9 @@ FileCheckResult gatherAndEvaluate(const std::filesystem::path& path, const Spec&
     std::optional<PageReadFailure> failure;
     if (encryption != PDFEncryptionState::userPasswordRequired &&
         encryption != PDFEncryptionState::unreadable && opened.document) {
-        std::optional<std::vector<PageFacts>> pages = readPages(*opened.document, stop);
+        const bool readsText = std::any_of(spec.rules.begin(), spec.rules.end(), RuleRunner::readsPageText);
+        std::optional<std::vector<PageFacts>> pages =
+            readPages(*opened.document, readsText, pageReaders, stop);
         if (!pages) {
             return skippedResult(path);
         }
@@ -178,9 +190,15 @@ FileCheckResult gatherAndEvaluate(const std::filesystem::path& path, const Spec&
 
 FileCheckResult checkFile(const std::filesystem::path& path, const Spec& spec, const StopCheck& stop)
 {
+    return checkFileSplittingPages(path, spec, stop, 1);
+}
+
+FileCheckResult checkFileSplittingPages(const std::filesystem::path& path, const Spec& spec,
+                                        const StopCheck& stop, int pageReaders)
+{
     std::optional<std::int64_t> byteSize;
     try {
-        return gatherAndEvaluate(path, spec, stop, byteSize);
+        return gatherAndEvaluate(path, spec, stop, pageReaders, byteSize);
     } catch (...) {
         // Nothing a damaged file does may escape as an error: the file is one that could not be read.
         return unreadableResult(path, spec, byteSize);

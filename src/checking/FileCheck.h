@@ -23,6 +23,11 @@ using FileCheckFunction = std::function<FileCheckResult(const std::filesystem::p
 // point after the stop check asks it to.
 FileCheckResult checkFile(const std::filesystem::path& path, const Spec& spec, const StopCheck& stop);
 
+// The same check with the text of up to pageReaders pages of a large file extracted at once, on threads
+// of this process; the result is the same for any number of readers.
+FileCheckResult checkFileSplittingPages(const std::filesystem::path& path, const Spec& spec,
+                                        const StopCheck& stop, int pageReaders);
+
 // The result of a file whose time-out fired: every enabled, supported rule undetermined. The reason
 // names the time-out in whole seconds.
 FileCheckResult timeoutResult(const std::filesystem::path& path, const Spec& spec,

@@ -18,14 +18,14 @@ public:
         , settings_(std::move(settings))
     {}
 
-    void start(const std::filesystem::path& path) override
+    void start(const std::filesystem::path& path, int pageReaders) override
     {
         path_ = path;
         try {
             if (!process_) {
                 process_.emplace(settings_);
             }
-            process_->send({path, specDocument_});
+            process_->send({path, specDocument_, pageReaders});
         } catch (const std::exception&) {
             fail();
         }
@@ -45,6 +45,9 @@ public:
             std::optional<FileCheckResult> result = process_->receive();
             if (result && result->path != path_) {
                 throw CheckWorkerFailure("the worker answered for another file");
+            }
+            if (result && process_->residentBytes().value_or(0) > settings_.recycleAbove) {
+                process_.reset(); // the next file starts a fresh worker
             }
             return result;
         } catch (const CheckWorkerFailure&) {
@@ -95,7 +98,7 @@ public:
         }
     }
 
-    void start(const std::filesystem::path& path) override
+    void start(const std::filesystem::path& path, int /*pageReaders*/) override
     {
         run_ = std::make_shared<Run>(batchStop_.child());
         thread_ = std::thread([run = run_, path, spec = spec_, work = work_, wake = wake_] {

@@ -19,8 +19,8 @@ class FileCheckLane
 public:
     virtual ~FileCheckLane() = default;
 
-    // Begins checking the file; the lane must be idle.
-    virtual void start(const std::filesystem::path& path) = 0;
+    // Begins checking the file, reading up to pageReaders of its pages at once; the lane must be idle.
+    virtual void start(const std::filesystem::path& path, int pageReaders) = 0;
     // A descriptor that turns readable when the file's result may have arrived, or -1 when the lane
     // announces its results through the batch's wake-up instead.
     virtual int descriptor() const = 0;
@@ -36,7 +36,8 @@ public:
 std::unique_ptr<FileCheckLane> makeWorkerProcessLane(std::shared_ptr<const Spec> spec,
                                                      CheckWorkerProcess::Settings settings);
 
-// A lane that runs the work on a thread of its own per file, with a stop check under the batch's.
+// A lane that runs the work on a thread of its own per file, with a stop check under the batch's; the
+// work reads its pages as it will, one reader or several.
 // `wake` is called on that thread once the work has returned. An abandoned file's work is asked to stop
 // and its thread is joined when the lane is destroyed, so the work must heed its stop check.
 std::unique_ptr<FileCheckLane> makeThreadLane(std::shared_ptr<const Spec> spec, FileCheckFunction work,

@@ -107,6 +107,19 @@ RuleOutcome evaluate(const SpecRule& rule, const Context& context)
     return evaluateEnabled(rule, context);
 }
 
+bool readsPageText(const SpecRule& rule)
+{
+    if (!rule.enabled || !isSupportedInThisVersion(rule.id)) {
+        return false;
+    }
+    if (std::holds_alternative<TextLayerParams>(rule.params)) {
+        return true;
+    }
+    // A required-embedding check that finds no font tells text from no text.
+    const auto* fonts = std::get_if<FontsParams>(&rule.params);
+    return fonts != nullptr && fonts->requireEmbedded;
+}
+
 std::string pageReadFailureReason(const Context& context)
 {
     if (context.expectedPageCount == 0) {

@@ -18,7 +18,7 @@ namespace pallowmere {
 struct PageFacts
 {
     PDFPageMetrics metrics; // as displayed: width and height already swapped for quarter turns
-    int characterCount = 0; // non-white-space scalars of the page's text
+    int characterCount = 0; // non-white-space scalars of the page's text; 0 when no rule reads it
     bool hasImage = false;  // an image is reachable from the page's resources
 
     bool operator==(const PageFacts&) const = default;
@@ -57,6 +57,10 @@ inline constexpr std::string_view turnedOffReason = "This rule is turned off in 
 
 // Never throws: every situation becomes an outcome carrying the rule's id and severity.
 RuleOutcome evaluate(const SpecRule& rule, const Context& context);
+
+// Whether evaluate() may read the pages' character counts for this rule; a file whose rules never do
+// is checked without extracting any page text, which is most of the cost of a page.
+bool readsPageText(const SpecRule& rule);
 
 // "Page read failure: …" explaining why a page-walking rule could not be decided.
 std::string pageReadFailureReason(const Context& context);

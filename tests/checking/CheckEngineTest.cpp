@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -343,6 +344,40 @@ TEST_F(CheckEngineTest, ExactlyOneDeliveryPerFileWhenWorkAndTimeOutRace)
             delivered.insert(file.fileName);
         }
         EXPECT_EQ(delivered.size(), 4U);
+    }
+}
+
+TEST(PageReadersTest, IdleShareGoesToTheLastFilesAndSharesNeverExceedTheConcurrency)
+{
+    struct Case
+    {
+        std::size_t concurrency, held, waiting;
+        int readers;
+    };
+    for (const Case& c : {Case{4, 0, 0, 4}, Case{8, 0, 0, 8}, Case{1, 0, 0, 1}, Case{4, 0, 1, 3},
+                          Case{4, 3, 0, 1}, Case{4, 1, 0, 3}, Case{4, 0, 9, 1}, Case{4, 5, 0, 1}}) {
+        EXPECT_EQ(pageReadersForStartingFile(c.concurrency, c.held, c.waiting), c.readers)
+            << c.concurrency << " " << c.held << " " << c.waiting;
+    }
+    // Batches run as the engine runs them: every idle lane takes the next file; the oldest file ends.
+    for (std::size_t concurrency = 1; concurrency <= 8; ++concurrency) {
+        for (std::size_t files = 1; files <= 12; ++files) {
+            std::deque<int> running;
+            std::size_t next = 0;
+            int total = 0;
+            while (next < files || !running.empty()) {
+                while (next < files && running.size() < std::min(concurrency, files)) {
+                    const int readers = pageReadersForStartingFile(
+                        concurrency, static_cast<std::size_t>(total), files - next - 1);
+                    running.push_back(readers);
+                    total += readers;
+                    ++next;
+                    EXPECT_LE(static_cast<std::size_t>(total), concurrency) << concurrency << " " << files;
+                }
+                total -= running.front();
+                running.pop_front();
+            }
+        }
     }
 }
 

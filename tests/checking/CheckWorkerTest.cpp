@@ -2,8 +2,10 @@
 #include "PDFNestedFormsFixture.h"
 #include "checking/CheckEngine.h"
 #include "checking/CheckWorkerProtocol.h"
+#include "checking/FileCheckLane.h"
 #include "specs/SpecLoader.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -169,7 +171,9 @@ TEST(CheckWorkerTest, TheProtocolRefusesBrokenMessages)
     EXPECT_FALSE(CheckWorkerProtocol::decodeResult(bytes + "x"));
     EXPECT_FALSE(CheckWorkerProtocol::decodeRequest(bytes));
 
-    const CheckWorkerProtocol::CheckRequest request{"/a/\xff.pdf", "{}"};
+    const CheckWorkerProtocol::CheckRequest request{"/a/\xff.pdf", "{}", 3};
+    EXPECT_FALSE(CheckWorkerProtocol::decodeRequest(
+        CheckWorkerProtocol::encode(CheckWorkerProtocol::CheckRequest{"/a.pdf", "{}", 0})));
     std::string wire = CheckWorkerProtocol::framed(CheckWorkerProtocol::encode(request));
     std::string partial = wire.substr(0, wire.size() - 1);
     EXPECT_FALSE(CheckWorkerProtocol::takeMessage(partial));
@@ -254,6 +258,53 @@ TEST(CheckWorkerTest, EndingARunKillsItsWorkersAtOnce)
     }
     stream.reset(); // would never return if it waited for the work
     EXPECT_TRUE(workerProcesses().empty());
+}
+
+// The result of one file checked in the lane's worker.
+FileCheckResult checkInLane(FileCheckLane& lane, const std::filesystem::path& path)
+{
+    lane.start(path, 1);
+    for (;;) {
+        pollfd readable{lane.descriptor(), POLLIN, 0};
+        poll(&readable, 1, -1);
+        if (std::optional<FileCheckResult> result = lane.takeResult()) {
+            return *result;
+        }
+    }
+}
+
+TEST(CheckWorkerTest, AWorkerThatStaysLargeAfterAFileIsReplacedAndOneThatShrinksIsKept)
+{
+    PDFFixtureFile good(textPDF(), "good.pdf");
+    const FileCheckResult expected = checkFile(good.path(), filingSpec(), StopCheck());
+    const auto spec = std::make_shared<const Spec>(filingSpec());
+
+    CheckWorkerProcess::Settings kept{.executable = PALLOWMERE_CHECK_WORKER};
+    CheckWorkerProcess worker(kept);
+    worker.send({good.path(), filingSpec().raw.canonicalString()});
+    std::optional<FileCheckResult> answer;
+    while (!answer) {
+        pollfd readable{worker.descriptor(), POLLIN, 0};
+        poll(&readable, 1, -1);
+        answer = worker.receive();
+    }
+    // After a small file the worker holds little more than its libraries.
+    const std::optional<std::uint64_t> resident = worker.residentBytes();
+    ASSERT_TRUE(resident);
+    EXPECT_GT(*resident, 0U);
+    EXPECT_LT(*resident, kept.recycleAbove);
+
+    const auto keeping = makeWorkerProcessLane(spec, kept);
+    EXPECT_EQ(checkInLane(*keeping, good.path()), expected);
+    EXPECT_NE(keeping->descriptor(), -1);
+
+    CheckWorkerProcess::Settings recycled = kept;
+    recycled.recycleAbove = 0;
+    const auto replacing = makeWorkerProcessLane(spec, recycled);
+    for (int file = 0; file < 2; ++file) {
+        EXPECT_EQ(checkInLane(*replacing, good.path()), expected);
+        EXPECT_EQ(replacing->descriptor(), -1); // no worker until the next file
+    }
 }
 
 TEST(CheckWorkerTest, AMissingWorkerMakesEachFileUndetermined)

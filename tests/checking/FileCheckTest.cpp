@@ -3,6 +3,7 @@
 #include "EngineTestSupport.h"
 #include "PDFFixtureBuilder.h"
 #include "PDFFixtureEncryption.h"
+#include "RuleFakes.h"
 #include "checking/CheckEngine.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +297,53 @@ TEST(FileCheckTest, PagesThatCannotBeReadLeaveAPageReadFailure)
     EXPECT_EQ(zero.pageReadFailure, (PageReadFailure{0, 0}));
     EXPECT_EQ(zero.pageCount, 0);
     EXPECT_EQ(zero.conclusion, FileConclusion::couldNotBeDetermined);
+}
+
+// The check extracts page text only when a rule reads it, so each rule must decide alike whether or
+// not another rule in the spec makes the text be read.
+TEST(FileCheckTest, EachRuleDecidesAloneAsItDoesBesideARuleThatReadsText)
+{
+    PDFFixturePage text;
+    text.text = {"Exhibit A"};
+    PDFFixturePage scan;
+    scan.images = 1;
+    // Fonts inherited from further up than the font scan looks, but found by the text extraction.
+    PDFFixturePage textWithoutFontResources = text;
+    textWithoutFontResources.ancestors = 16;
+    textWithoutFontResources.resourcesOnAncestor = 16;
+    PDFFixturePage blank;
+    const std::vector<std::pair<std::string, PDFFixturePage>> pages = {
+        {"text", text}, {"scan", scan}, {"no-font-resources", textWithoutFontResources}, {"blank", blank}};
+    const std::vector<RuleParams> rules = {
+        FileSizeParams{10'000'000},
+        EncryptionParams{},
+        TextLayerParams{3, false},
+        TextLayerParams{1, true},
+        FontsParams{true},
+        FontsParams{false},
+        AnnotationsParams{false, false},
+        MetadataParams{{"Title"}, {}},
+        PagesParams{1, 2},
+        PageGeometryParams{{AllowedPageSize{612, 792, "Letter"}}, 1, PageOrientation::any},
+    };
+    const SpecRule textReader = rule(TextLayerParams{1, false}, true, Severity::advisory);
+    for (const auto& [name, page] : pages) {
+        PDFFixtureBuilder builder;
+        builder.addPage(page);
+        PDFFixtureFile file(builder.build(), name + ".pdf");
+        for (const RuleParams& params : rules) {
+            Spec alone = testing::engineTestSpec();
+            alone.rules = {rule(params, true, Severity::blocking)};
+            Spec beside = alone;
+            beside.rules.push_back(textReader);
+            const FileCheckResult aloneResult = check(file.path(), alone);
+            const FileCheckResult besideResult = check(file.path(), beside);
+            ASSERT_EQ(aloneResult.outcomes.size(), 1u);
+            ASSERT_EQ(besideResult.outcomes.size(), 2u);
+            EXPECT_EQ(aloneResult.outcomes[0], besideResult.outcomes[0])
+                << name << " rule " << static_cast<int>(ruleID(params));
+        }
+    }
 }
 
 TEST(FileCheckTest, ALargeFileThatOutlastsItsTimeoutGetsTheTimeoutResult)

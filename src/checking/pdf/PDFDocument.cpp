@@ -27,4 +27,18 @@ bool PDFDocument::forEachPage(const StopCheck& stop, const std::function<bool(in
     return !(last == 0 && count > 1 && stop.stopRequested());
 }
 
+std::optional<std::vector<int>> PDFDocument::characterCounts(int /*readers*/, const StopCheck& stop) const
+{
+    std::vector<int> counts(static_cast<std::size_t>(std::clamp(obtainablePageCount(), 0, pageCount())));
+    for (std::size_t index = 0; index < counts.size(); ++index) {
+        if (stop.stopRequested()) {
+            return std::nullopt;
+        }
+        if (const std::unique_ptr<PDFPage> page = this->page(static_cast<int>(index))) {
+            counts[index] = page->characterCount();
+        }
+    }
+    return counts;
+}
+
 } // namespace pallowmere

@@ -81,6 +81,10 @@ public:
     /// Polls the stop check before the first page and after every page but the last; a stop returns
     /// the fonts gathered so far.
     virtual std::vector<PDFFontUsage> scanFonts(const StopCheck& stop) const = 0;
+    /// PDFPage::characterCount() of each page by zero-based index up to obtainablePageCount(), 0 for a
+    /// page that cannot be obtained, with the text of up to `readers` pages extracted at once; none once
+    /// the stop check, polled before each page, asks to stop.
+    virtual std::optional<std::vector<int>> characterCounts(int readers, const StopCheck& stop) const;
 
     /// Calls visit with each 1-based page number up to obtainablePageCount(), in order, until it
     /// answers false. Polls the stop check before the first page and after every page but the

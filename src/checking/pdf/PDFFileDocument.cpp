@@ -7,12 +7,15 @@
 #include <qpdf/QPDFExc.hh>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <exception>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_set>
 
 namespace pallowmere {
@@ -21,6 +24,11 @@ namespace {
 
 // How many page-tree kids are walked between two polls of the stop check.
 constexpr int kidsPerStopPoll = 256;
+
+// A reader of its own pays for opening the document again, so each gets at least this many pages, and
+// takes this many at a time so that readers finishing early take over the rest.
+constexpr int pagesPerReader = 32;
+constexpr int pagesPerTurn = 8;
 
 // Files up to this size are read into memory once: qpdf reading from a file seeks for every object,
 // which costs more than the parsing itself. Larger files are read from disk to bound memory.
@@ -124,10 +132,11 @@ PDFOpenedFile openPDF(const std::filesystem::path& path, const StopCheck& stop)
 
 PDFFileDocument::PDFFileDocument(std::filesystem::path file, std::unique_ptr<std::string> bytes,
                                  std::unique_ptr<QPDF> qpdf, StopCheck stop)
-    : bytes_(std::move(bytes))
+    : file_(std::move(file))
+    , bytes_(std::move(bytes))
     , qpdf_(std::move(qpdf))
     , stop_(std::move(stop))
-    , text_(std::move(file))
+    , text_(file_, bytes_.get())
 {
     walkPageTree();
 }
@@ -317,6 +326,57 @@ std::vector<PDFFontUsage> PDFFileDocument::scanFonts(const StopCheck& stop) cons
         }
     }
     return fonts;
+}
+
+std::optional<std::vector<int>> PDFFileDocument::characterCounts(int readers, const StopCheck& stop) const
+{
+    const int last = obtainablePageCount();
+    const int threads = std::min(readers, last / pagesPerReader);
+    if (threads <= 1 || !walkTrusted_) {
+        return PDFDocument::characterCounts(1, stop);
+    }
+    std::vector<int> counts(static_cast<std::size_t>(last));
+    std::atomic<int> next{0};
+    std::atomic<bool> stopped{false};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto read = [&] {
+        try {
+            PDFTextReader reader(file_, bytes_.get());
+            for (int first = next.fetch_add(pagesPerTurn); first < last;
+                 first = next.fetch_add(pagesPerTurn)) {
+                for (int index = first; index < std::min(first + pagesPerTurn, last); ++index) {
+                    if (stopped || stop.stopRequested()) {
+                        stopped = true;
+                        return;
+                    }
+                    // Pages that cannot be obtained get a count too; nobody reads it.
+                    const std::optional<std::string> text = reader.text(index);
+                    counts[static_cast<std::size_t>(index)] = text ? PDFPage::characterCount(*text) : 0;
+                }
+            }
+        } catch (...) {
+            const std::lock_guard lock(failureMutex);
+            failure = std::current_exception();
+            stopped = true;
+        }
+    };
+    std::vector<std::thread> others;
+    others.reserve(static_cast<std::size_t>(threads - 1));
+    for (int i = 1; i < threads; ++i) {
+        others.emplace_back(read);
+    }
+    read();
+    for (std::thread& thread : others) {
+        thread.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if (stopped) {
+        return std::nullopt;
+    }
+    return counts;
 }
 
 } // namespace pallowmere

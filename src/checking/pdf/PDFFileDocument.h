@@ -22,6 +22,8 @@ public:
     std::optional<PDFAnnotationTypes> annotationTypes(int index) const override;
     std::optional<PDFDocumentAttributes> attributes() const override;
     std::vector<PDFFontUsage> scanFonts(const StopCheck& stop) const override;
+    /// Several readers each open their own poppler document on the same bytes and take pages in turns.
+    std::optional<std::vector<int>> characterCounts(int readers, const StopCheck& stop) const override;
 
     PDFFileDocument(std::filesystem::path file, std::unique_ptr<std::string> bytes,
                     std::unique_ptr<QPDF> qpdf, StopCheck stop);
@@ -31,7 +33,8 @@ private:
     void walkKids(QPDFObjectHandle root);
     QPDFObjectHandle walkedPage(int index) const;
 
-    // The file's bytes when qpdf reads from memory; declared first so that it outlives qpdf_.
+    std::filesystem::path file_;
+    // The file's bytes when qpdf reads from memory; declared first so that it outlives qpdf_ and text_.
     std::unique_ptr<std::string> bytes_;
     std::unique_ptr<QPDF> qpdf_;
     StopCheck stop_;

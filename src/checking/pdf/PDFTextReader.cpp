@@ -21,10 +21,30 @@ struct GFreeRelease
     void operator()(gpointer memory) const { g_free(memory); }
 };
 
+struct GBytesRelease
+{
+    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+
+PopplerDocument* openFile(const std::filesystem::path& file, GError** error)
+{
+    std::error_code pathError;
+    const auto absolute = std::filesystem::absolute(file, pathError);
+    if (pathError) {
+        return nullptr;
+    }
+    std::unique_ptr<gchar, GFreeRelease> uri(g_filename_to_uri(absolute.c_str(), nullptr, error));
+    if (!uri) {
+        return nullptr;
+    }
+    return poppler_document_new_from_file(uri.get(), nullptr, error);
+}
+
 } // namespace
 
-PDFTextReader::PDFTextReader(std::filesystem::path file)
+PDFTextReader::PDFTextReader(std::filesystem::path file, const std::string* bytes)
     : file_(std::move(file))
+    , bytes_(bytes)
 {}
 
 PDFTextReader::~PDFTextReader()
@@ -40,19 +60,14 @@ bool PDFTextReader::open()
         return document_ != nullptr;
     }
     opened_ = true;
-    std::error_code error;
-    const auto absolute = std::filesystem::absolute(file_, error);
-    if (error) {
-        return false;
-    }
-    GError* uriError = nullptr;
-    std::unique_ptr<gchar, GFreeRelease> uri(g_filename_to_uri(absolute.c_str(), nullptr, &uriError));
-    if (!uri) {
-        g_clear_error(&uriError);
-        return false;
-    }
     GError* openError = nullptr;
-    document_ = poppler_document_new_from_file(uri.get(), nullptr, &openError);
+    if (bytes_ != nullptr) {
+        // Poppler reading its own file does so in small reads; the bytes qpdf parsed are the same file.
+        std::unique_ptr<GBytes, GBytesRelease> data(g_bytes_new_static(bytes_->data(), bytes_->size()));
+        document_ = poppler_document_new_from_bytes(data.get(), nullptr, &openError);
+    } else {
+        document_ = openFile(file_, &openError);
+    }
     g_clear_error(&openError);
     if (document_ == nullptr) {
         return false;

@@ -12,7 +12,9 @@ namespace pallowmere {
 class PDFTextReader
 {
 public:
-    explicit PDFTextReader(std::filesystem::path file);
+    /// Reads from bytes, the file's contents, when the caller already holds them (they must outlive the
+    /// reader); else from the file.
+    PDFTextReader(std::filesystem::path file, const std::string* bytes);
     ~PDFTextReader();
     PDFTextReader(const PDFTextReader&) = delete;
     PDFTextReader& operator=(const PDFTextReader&) = delete;
@@ -27,6 +29,7 @@ private:
     bool open();
 
     std::filesystem::path file_;
+    const std::string* bytes_;
     bool opened_ = false;
     _PopplerDocument* document_ = nullptr;
     int pageCount_ = 0;

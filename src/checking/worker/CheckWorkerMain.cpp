@@ -8,6 +8,7 @@
 #include "specs/SpecLoader.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/resource.h>
@@ -166,7 +167,11 @@ int serve()
             specDocument = request->specDocument;
         }
         // The engine ends this process when the file's check must stop, so nothing here stops it.
-        const FileCheckResult result = checkFile(request->path, *spec, StopCheck());
+        const FileCheckResult result =
+            checkFileSplittingPages(request->path, *spec, StopCheck(), request->pageReaders);
+        // The file's document is gone: its memory goes back to the system before the engine, seeing the
+        // answer, looks at this worker's size.
+        malloc_trim(0);
         if (!writeAll(CheckWorkerProtocol::framed(CheckWorkerProtocol::encode(result)))) {
             return 1;
         }
