@@ -5,6 +5,7 @@
 //     model_bench [--files N] [--pages N]
 
 #include "AppModelTestSupport.h"
+#include "CountArguments.h"
 #include "PDFFixtureBuilder.h"
 #include "TemporaryFolder.h"
 
@@ -14,7 +15,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace pallowmere {
@@ -39,17 +39,7 @@ std::string decimal(double value, int digits)
 std::optional<Options> parse(int argc, char** argv)
 {
     Options options;
-    for (int index = 1; index + 1 < argc; index += 2) {
-        int* target = std::strcmp(argv[index], "--files") == 0   ? &options.files
-                      : std::strcmp(argv[index], "--pages") == 0 ? &options.pages
-                                                                 : nullptr;
-        const char* value = argv[index + 1];
-        if (target == nullptr ||
-            std::from_chars(value, value + std::strlen(value), *target).ec != std::errc()) {
-            return std::nullopt;
-        }
-    }
-    if (argc % 2 == 0 || options.files < 1 || options.pages < 1) {
+    if (!readCounts(argc, argv, {{"--files", &options.files}, {"--pages", &options.pages}})) {
         return std::nullopt;
     }
     return options;
@@ -72,12 +62,7 @@ int run(const Options& options)
     writeFilings(folder.path(), options);
 
     AppModelFixture fixture;
-    auto dependencies = fixture.dependencies();
-    // The production engine, clock and deferred publication.
-    dependencies.startCheckRun = {};
-    dependencies.clock = {};
-    dependencies.deferredPublication.reset();
-    AppModel model(std::move(dependencies));
+    AppModel model(fixture.productionRunDependencies());
     model.addItems({folder.path()});
     if (static_cast<int>(model.files().size()) != options.files) {
         std::fprintf(stderr, "the model listed %zu files\n", model.files().size());

@@ -6,15 +6,14 @@
 //     results_area_bench [--files N] [--runs N]
 
 #include "AppModelTestSupport.h"
+#include "CountArguments.h"
 #include "ui/ResultsArea.h"
 
 #include <QApplication>
 #include <QStyleFactory>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace pallowmere {
@@ -31,17 +30,7 @@ struct Options
 std::optional<Options> parse(int argc, char** argv)
 {
     Options options;
-    for (int index = 1; index + 1 < argc; index += 2) {
-        int* target = std::strcmp(argv[index], "--files") == 0  ? &options.files
-                      : std::strcmp(argv[index], "--runs") == 0 ? &options.runs
-                                                                : nullptr;
-        const char* value = argv[index + 1];
-        if (target == nullptr ||
-            std::from_chars(value, value + std::strlen(value), *target).ec != std::errc()) {
-            return std::nullopt;
-        }
-    }
-    if (argc % 2 == 0 || options.files < 1 || options.runs < 1) {
+    if (!readCounts(argc, argv, {{"--files", &options.files}, {"--runs", &options.runs}})) {
         return std::nullopt;
     }
     return options;

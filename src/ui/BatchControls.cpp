@@ -1,6 +1,7 @@
 #include "ui/BatchControls.h"
 
 #include "app/AppModel.h"
+#include "ui/Buttons.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Icons.h"
 #include "ui/Theme.h"
@@ -32,15 +33,6 @@ const QString lastFinishedPrefix = QStringLiteral("\u00b7 Last finished: ");
 
 constexpr int progressSteps = 1000;
 constexpr int progressWidth = 140;
-
-QPushButton* makeButton(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(text);
-    button->setAutoDefault(false);
-    return button;
-}
 
 ClampedLabel* makeStatusLabel(const QString& name, int maxLines, Qt::TextElideMode elideMode, TextInk ink,
                               QWidget* parent)

@@ -119,4 +119,13 @@ void ClampedLabel::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+ClampedLabel* makeClampedLabel(const QString& text, int maxLines, const QFont& font, TextInk ink,
+                               QWidget* parent)
+{
+    auto* label = new ClampedLabel(text, maxLines, Qt::ElideRight, parent);
+    label->setFont(font);
+    label->setInk(ink);
+    return label;
+}
+
 } // namespace pallowmere

@@ -46,4 +46,8 @@ private:
     double opacity_ = 1.0;
 };
 
+// A label in this font and ink that elides at the end of its last line.
+ClampedLabel* makeClampedLabel(const QString& text, int maxLines, const QFont& font, TextInk ink,
+                               QWidget* parent);
+
 } // namespace pallowmere

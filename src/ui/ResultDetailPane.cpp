@@ -56,14 +56,6 @@ QLabel* makeText(const QString& text, const QFont& font, const QColor& colour, b
     return label;
 }
 
-ClampedLabel* makeClamped(const QString& text, int maxLines, const QFont& font, TextInk ink, QWidget* parent)
-{
-    auto* label = new ClampedLabel(text, maxLines, Qt::ElideRight, parent);
-    label->setFont(font);
-    label->setInk(ink);
-    return label;
-}
-
 QFrame* makeDivider(QWidget* parent)
 {
     auto* divider = new QFrame(parent);
@@ -109,7 +101,7 @@ ResultDetailPane::ResultDetailPane(QWidget* parent)
     placeholder_ = new QWidget(this);
     auto* centred = new QVBoxLayout(placeholder_);
     auto* prompt =
-        makeClamped(selectFileText, 1, Theme::font(TextStyle::body), TextInk::secondary, placeholder_);
+        makeClampedLabel(selectFileText, 1, Theme::font(TextStyle::body), TextInk::secondary, placeholder_);
     prompt->setObjectName(QStringLiteral("detailPlaceholder"));
     centred->addWidget(prompt, 0, Qt::AlignCenter);
 
@@ -219,8 +211,8 @@ void ResultDetailPane::rebuild()
 
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
-    auto* name = makeClamped(QString::fromStdString(result.fileName), 2,
-                             Theme::font(TextStyle::title3, QFont::DemiBold), TextInk::primary, content);
+    auto* name = makeClampedLabel(QString::fromStdString(result.fileName), 2,
+                                  Theme::font(TextStyle::title3, QFont::DemiBold), TextInk::primary, content);
     name->setObjectName(QStringLiteral("detailFileName"));
     header->addWidget(name, 1, Qt::AlignTop);
     header->addSpacing(8);

@@ -1,6 +1,7 @@
 #include "ui/ResultsArea.h"
 
 #include "app/AppModel.h"
+#include "ui/Buttons.h"
 #include "ui/ClampedLabel.h"
 #include "ui/FileResultDelegate.h"
 #include "ui/FileResultListModel.h"
@@ -45,24 +46,6 @@ constexpr double paneRadius = 8;
 constexpr double bannerRadius = 7;
 constexpr double bannerFillOpacity = 0.1;
 constexpr int wrapsFully = std::numeric_limits<int>::max();
-
-ClampedLabel* makeLabel(const QString& text, int maxLines, const QFont& font, TextInk ink, QWidget* parent)
-{
-    auto* label = new ClampedLabel(text, maxLines, Qt::ElideRight, parent);
-    label->setFont(font);
-    label->setInk(ink);
-    return label;
-}
-
-QPushButton* makeSmallButton(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(text);
-    button->setFont(Theme::font(TextStyle::caption));
-    button->setAutoDefault(false);
-    return button;
-}
 
 // The rounded, outlined background that both result panes share.
 class PaneFrame final : public QWidget
@@ -146,10 +129,10 @@ ResultsArea::ResultsArea(AppModel& model, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setContentsMargins(sidePadding, 0, sidePadding, 0);
     header->setSpacing(12);
-    summary_ = makeLabel(QString(), 1, Theme::font(TextStyle::headline), TextInk::primary, this);
+    summary_ = makeClampedLabel(QString(), 1, Theme::font(TextStyle::headline), TextInk::primary, this);
     summary_->setObjectName(QStringLiteral("summaryText"));
     header->addWidget(summary_, 1, Qt::AlignVCenter);
-    filterText_ = makeLabel(QString(), 1, Theme::font(TextStyle::caption), TextInk::secondary, this);
+    filterText_ = makeClampedLabel(QString(), 1, Theme::font(TextStyle::caption), TextInk::secondary, this);
     filterText_->setObjectName(QStringLiteral("filterText"));
     filterText_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     header->addWidget(filterText_, 0, Qt::AlignVCenter);
@@ -161,8 +144,8 @@ ResultsArea::ResultsArea(AppModel& model, QWidget* parent)
     connect(startOver, &QPushButton::clicked, this, [this] { model_.startOver(); });
     header->addWidget(startOver, 0, Qt::AlignVCenter);
 
-    auto* scopeNote = makeLabel(AppModel::scopeDisclaimer, wrapsFully, Theme::font(TextStyle::caption),
-                                TextInk::secondary, this);
+    auto* scopeNote = makeClampedLabel(AppModel::scopeDisclaimer, wrapsFully, Theme::font(TextStyle::caption),
+                                       TextInk::secondary, this);
     scopeNote->setObjectName(QStringLiteral("scopeNote"));
 
     banner_ = new NotCheckedBanner(this);
@@ -175,10 +158,10 @@ ResultsArea::ResultsArea(AppModel& model, QWidget* parent)
     bannerLayout->addWidget(bannerIcon, 0, Qt::AlignTop);
     auto* bannerText = new QVBoxLayout;
     bannerText->setSpacing(2);
-    bannerText->addWidget(makeLabel(notCheckedTitle, 1, Theme::font(TextStyle::caption, QFont::DemiBold),
-                                    TextInk::primary, banner_));
+    bannerText->addWidget(makeClampedLabel(
+        notCheckedTitle, 1, Theme::font(TextStyle::caption, QFont::DemiBold), TextInk::primary, banner_));
     bannerItems_ =
-        makeLabel(QString(), wrapsFully, Theme::font(TextStyle::caption), TextInk::secondary, banner_);
+        makeClampedLabel(QString(), wrapsFully, Theme::font(TextStyle::caption), TextInk::secondary, banner_);
     bannerItems_->setObjectName(QStringLiteral("notCheckedItems"));
     bannerText->addWidget(bannerItems_);
     bannerLayout->addLayout(bannerText, 1);
@@ -208,7 +191,7 @@ ResultsArea::ResultsArea(AppModel& model, QWidget* parent)
     listPlaceholder_ = new QWidget(listPane);
     auto* centred = new QVBoxLayout(listPlaceholder_);
     listPlaceholderText_ =
-        makeLabel(QString(), 1, Theme::font(TextStyle::body), TextInk::secondary, listPlaceholder_);
+        makeClampedLabel(QString(), 1, Theme::font(TextStyle::body), TextInk::secondary, listPlaceholder_);
     listPlaceholderText_->setObjectName(QStringLiteral("listPlaceholder"));
     centred->addWidget(listPlaceholderText_, 0, Qt::AlignCenter);
     listStack_ = new QStackedLayout(listPane);

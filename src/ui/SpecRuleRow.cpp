@@ -1,6 +1,7 @@
 #include "ui/SpecRuleRow.h"
 
 #include "ui/Badge.h"
+#include "ui/Buttons.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Presentation.h"
 #include "ui/Theme.h"
@@ -28,21 +29,9 @@ constexpr double unsupportedOpacity = 0.7;
 ClampedLabel* makeLabel(const QString& text, int maxLines, const QFont& font, TextInk ink, double opacity,
                         QWidget* parent)
 {
-    auto* label = new ClampedLabel(text, maxLines, Qt::ElideRight, parent);
-    label->setFont(font);
-    label->setInk(ink);
+    ClampedLabel* label = makeClampedLabel(text, maxLines, font, ink, parent);
     label->setOpacity(opacity);
     return label;
-}
-
-QPushButton* makeSmallButton(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(text);
-    button->setFont(Theme::font(TextStyle::caption));
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace

@@ -67,10 +67,7 @@ constexpr int listFieldWidth = 220;
 
 ClampedLabel* makeWrappingLabel(const QString& text, const QFont& font, TextInk ink, QWidget* parent)
 {
-    auto* label = new ClampedLabel(text, std::numeric_limits<int>::max(), Qt::ElideRight, parent);
-    label->setFont(font);
-    label->setInk(ink);
-    return label;
+    return makeClampedLabel(text, std::numeric_limits<int>::max(), font, ink, parent);
 }
 
 } // namespace

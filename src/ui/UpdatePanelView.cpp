@@ -1,6 +1,7 @@
 #include "ui/UpdatePanelView.h"
 
 #include "app/AppModel.h"
+#include "ui/Buttons.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Theme.h"
 
@@ -53,16 +54,6 @@ ClampedLabel* addText(QVBoxLayout& layout, const QString& objectName, const QStr
     label->setInk(ink);
     layout.addWidget(label);
     return label;
-}
-
-QPushButton* makeButton(const QString& objectName, const QString& text)
-{
-    auto* button = new QPushButton(text);
-    button->setObjectName(objectName);
-    button->setAccessibleName(text);
-    // Return belongs to the card's default button, whichever button has the focus.
-    button->setAutoDefault(false);
-    return button;
 }
 
 // A link to a web page the checker has already vetted as https; only our own words are shown.
@@ -171,21 +162,21 @@ void UpdatePanelView::buildUpdate(QVBoxLayout& layout, const AvailableUpdate& up
         addText(layout, QStringLiteral("downloadExplanation"), downloadExplanation, TextStyle::caption,
                 TextInk::secondary);
         auto* row = new QHBoxLayout;
-        QPushButton* later = makeButton(QStringLiteral("updateLaterButton"), laterText);
+        QPushButton* later = makeButton(laterText, QStringLiteral("updateLaterButton"), nullptr);
         connect(later, &QPushButton::clicked, this, [this] { model_.dismissUpdatePanel(); });
         row->addWidget(later);
         row->addStretch();
         if (!skipped) {
-            QPushButton* skip = makeButton(QStringLiteral("skipUpdateButton"), skipText);
+            QPushButton* skip = makeButton(skipText, QStringLiteral("skipUpdateButton"), nullptr);
             connect(skip, &QPushButton::clicked, this, [this, update] { model_.skipUpdate(update); });
             row->addWidget(skip);
         }
         if (update.productURL) {
-            QPushButton* whatsNew = makeButton(QStringLiteral("whatsNewButton"), whatsNewText);
+            QPushButton* whatsNew = makeButton(whatsNewText, QStringLiteral("whatsNewButton"), nullptr);
             connect(whatsNew, &QPushButton::clicked, this, [this, update] { model_.openWhatsNew(update); });
             row->addWidget(whatsNew);
         }
-        defaultButton_ = makeButton(QStringLiteral("downloadUpdateButton"), downloadText);
+        defaultButton_ = makeButton(downloadText, QStringLiteral("downloadUpdateButton"), nullptr);
         defaultButton_->setDefault(true);
         connect(defaultButton_, &QPushButton::clicked, this, [this, update] { download(update); });
         row->addWidget(defaultButton_);
@@ -226,7 +217,7 @@ void UpdatePanelView::addCloseRow(QVBoxLayout& layout)
 {
     auto* row = new QHBoxLayout;
     row->addStretch();
-    defaultButton_ = makeButton(QStringLiteral("closeUpdatePanelButton"), closeText);
+    defaultButton_ = makeButton(closeText, QStringLiteral("closeUpdatePanelButton"), nullptr);
     defaultButton_->setDefault(true);
     connect(defaultButton_, &QPushButton::clicked, this, [this] { model_.dismissUpdatePanel(); });
     row->addWidget(defaultButton_);

@@ -1,34 +1,16 @@
 #include "AppModelTestSupport.h"
 #include "PDFFixtureBuilder.h"
+#include "PDFToText.h"
 #include "TemporaryFolder.h"
 
 #include <QTest>
 
-#include <array>
-#include <cstdio>
 #include <regex>
 
 namespace pallowmere {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The page text as the pdftotext tool reads it.
-std::string pdftotext(const fs::path& pdf)
-{
-    const std::string command = "pdftotext -enc UTF-8 '" + pdf.string() + "' - 2>/dev/null";
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        for (std::size_t read; (read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
-            text.append(buffer.data(), read);
-        }
-        EXPECT_EQ(pclose(pipe), 0) << "pdftotext failed on " << pdf;
-    } else {
-        ADD_FAILURE() << "cannot run pdftotext";
-    }
-    return text;
-}
 
 // The receipt number's date, "yyyyMMdd".
 std::string numberDate(const std::string& receiptText)
@@ -60,12 +42,7 @@ TEST(AppModelEndToEnd, ARealBatchAndItsReceipt)
     testing::writeWholeFile(pdfs / "broken.pdf", "not a PDF");
 
     AppModelFixture fixture;
-    auto dependencies = fixture.dependencies();
-    // The production engine, clock and timer.
-    dependencies.startCheckRun = {};
-    dependencies.clock = {};
-    dependencies.deferredPublication.reset();
-    AppModel model(std::move(dependencies));
+    AppModel model(fixture.productionRunDependencies());
     fixture.openFileChooser->answers = {{pdfs}};
     model.chooseFolder();
     ASSERT_EQ(model.files().size(), 13U);
@@ -91,7 +68,7 @@ TEST(AppModelEndToEnd, ARealBatchAndItsReceipt)
     fixture.saveLocationChooser->answer = receipts / "first.pdf";
     model.exportReceipt();
     ASSERT_TRUE(model.lastReceiptPath());
-    const std::string first = pdftotext(*model.lastReceiptPath());
+    const std::string first = testing::pdftotext(*model.lastReceiptPath());
     EXPECT_NE(first.find(model.summary()->specName), std::string::npos);
     EXPECT_NE(first.find("exhibit-12.pdf"), std::string::npos);
     ASSERT_EQ(fixture.saveLocationChooser->requests.size(), 1U);
@@ -103,7 +80,7 @@ TEST(AppModelEndToEnd, ARealBatchAndItsReceipt)
     model.exportReceipt();
     ASSERT_TRUE(model.lastReceiptPath());
     EXPECT_EQ(model.lastReceiptPath()->parent_path(), receipts);
-    const std::string second = pdftotext(*model.lastReceiptPath());
+    const std::string second = testing::pdftotext(*model.lastReceiptPath());
     EXPECT_NE(model.lastReceiptPath()->filename().string().find(numberDate(second)), std::string::npos);
     EXPECT_NE(numberOf(first), numberOf(second));
 

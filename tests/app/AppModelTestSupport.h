@@ -291,6 +291,14 @@ inline JSONValue userSpecDocument(const std::string& id)
     return *SpecLoader::loadBuiltInSpecs().front().raw.withString("id", id);
 }
 
+// An update to `version` from 1.0.0, downloaded from the product's site.
+inline AvailableUpdate sampleUpdate(const QString& version, std::optional<QUrl> productURL = std::nullopt)
+{
+    return AvailableUpdate{version, QStringLiteral("1.0.0"),
+                           QUrl(QStringLiteral("https://pallowmere.org/download/") + version),
+                           std::move(productURL), std::nullopt};
+}
+
 // What a model test gives the model; the test changes what it needs before making the model.
 struct AppModelFixture
 {
@@ -326,7 +334,35 @@ struct AppModelFixture
         return dependencies;
     }
 
+    // The fakes at the edges, but the production engine, clock and deferred publication: for whole
+    // runs over real files.
+    AppModelDependencies productionRunDependencies()
+    {
+        AppModelDependencies production = dependencies();
+        production.startCheckRun = {};
+        production.clock = {};
+        production.deferredPublication.reset();
+        return production;
+    }
+
     std::unique_ptr<AppModel> makeModel() { return std::make_unique<AppModel>(dependencies()); }
+
+    // Lists the results' files and runs a batch of them to its end through the fake engine, as a real
+    // check would finish.
+    void finishBatch(AppModel& model, std::vector<FileCheckResult> results)
+    {
+        std::vector<std::filesystem::path> paths;
+        for (const FileCheckResult& result : results) {
+            paths.push_back(result.path);
+        }
+        AppModelTestAccess::setFiles(model, std::move(paths));
+        model.runCheck();
+        engine->send(CheckEvent::started(static_cast<int>(results.size())), engine->runs.size() - 1);
+        BatchResult batch;
+        batch.files = std::move(results);
+        engine->send(CheckEvent::finished(std::move(batch)), engine->runs.size() - 1);
+        QCoreApplication::sendPostedEvents();
+    }
 };
 
 } // namespace pallowmere

@@ -3,13 +3,6 @@
 namespace pallowmere {
 namespace {
 
-AvailableUpdate update(const QString& version, std::optional<QUrl> productURL = std::nullopt)
-{
-    return AvailableUpdate{version, QStringLiteral("1.0.0"),
-                           QUrl(QStringLiteral("https://pallowmere.org/download/") + version),
-                           std::move(productURL), std::nullopt};
-}
-
 class AppModelUpdatesTest : public testing::Test
 {
 protected:
@@ -25,7 +18,7 @@ TEST_F(AppModelUpdatesTest, StatusTextFollowsTheCheckerAndMarksASkippedVersion)
     checker.lastChecked = QStringLiteral("1.0.0");
     EXPECT_EQ(model->updateStatusText(), "Up to date");
 
-    checker.available = update(QStringLiteral("2.4.0"));
+    checker.available = sampleUpdate(QStringLiteral("2.4.0"));
     EXPECT_EQ(model->updateStatusText(), "Update available (2.4.0)");
     EXPECT_EQ(model->visibleUpdate(), checker.available);
     EXPECT_TRUE(model->hasVisibleUpdate());
@@ -39,7 +32,7 @@ TEST_F(AppModelUpdatesTest, StatusTextFollowsTheCheckerAndMarksASkippedVersion)
 
 TEST_F(AppModelUpdatesTest, OnlyTheAvailableVersionCanBeSkipped)
 {
-    const AvailableUpdate known = update(QStringLiteral("2.4.0"));
+    const AvailableUpdate known = sampleUpdate(QStringLiteral("2.4.0"));
     EXPECT_FALSE(model->isSkipped(known)) << "nothing available";
 
     checker.available = known;
@@ -47,11 +40,11 @@ TEST_F(AppModelUpdatesTest, OnlyTheAvailableVersionCanBeSkipped)
 
     checker.skipped = true;
     EXPECT_TRUE(model->isSkipped(known));
-    EXPECT_TRUE(
-        model->isSkipped(update(QStringLiteral("2.4.0"), QUrl(QStringLiteral("https://other.example")))))
+    EXPECT_TRUE(model->isSkipped(
+        sampleUpdate(QStringLiteral("2.4.0"), QUrl(QStringLiteral("https://other.example")))))
         << "the version decides";
-    EXPECT_FALSE(model->isSkipped(update(QStringLiteral("2.5.0"))));
-    EXPECT_FALSE(model->isSkipped(update(QStringLiteral("2.4"))));
+    EXPECT_FALSE(model->isSkipped(sampleUpdate(QStringLiteral("2.5.0"))));
+    EXPECT_FALSE(model->isSkipped(sampleUpdate(QStringLiteral("2.4"))));
 }
 
 TEST_F(AppModelUpdatesTest, ManualCheckRunsOnlyWhileTheCheckerChecksForTheUser)
@@ -81,10 +74,10 @@ TEST_F(AppModelUpdatesTest, ActionsReachTheChecker)
 
     model->showUpdateStatus();
     model->dismissUpdatePanel();
-    model->skipUpdate(update(QStringLiteral("2.4.0")));
+    model->skipUpdate(sampleUpdate(QStringLiteral("2.4.0")));
     EXPECT_EQ(checker.statusRequests, 1);
     EXPECT_EQ(checker.dismissals, 1);
-    EXPECT_EQ(checker.skippedUpdates, std::vector<AvailableUpdate>{update(QStringLiteral("2.4.0"))});
+    EXPECT_EQ(checker.skippedUpdates, std::vector<AvailableUpdate>{sampleUpdate(QStringLiteral("2.4.0"))});
 
     checker.shownPanel = UpdatePanel{UpdatePanel::UpToDate{QStringLiteral("1.0.0")}};
     EXPECT_EQ(model->updatePanel(), checker.shownPanel);
@@ -94,7 +87,7 @@ TEST_F(AppModelUpdatesTest, ActionsReachTheChecker)
 
 TEST_F(AppModelUpdatesTest, DownloadReportsWhetherTheDesktopTookTheAddress)
 {
-    const AvailableUpdate offered = update(QStringLiteral("2.4.0"));
+    const AvailableUpdate offered = sampleUpdate(QStringLiteral("2.4.0"));
     EXPECT_TRUE(model->openDownload(offered));
     fixture.desktop->accepts = false;
     EXPECT_FALSE(model->openDownload(offered));
@@ -103,7 +96,7 @@ TEST_F(AppModelUpdatesTest, DownloadReportsWhetherTheDesktopTookTheAddress)
 
 TEST_F(AppModelUpdatesTest, WhatsNewOpensTheChangelogUnderTheProductPage)
 {
-    model->openWhatsNew(update(QStringLiteral("2.4.0")));
+    model->openWhatsNew(sampleUpdate(QStringLiteral("2.4.0")));
     EXPECT_TRUE(fixture.desktop->opened.empty()) << "no product page";
 
     struct Case
@@ -119,7 +112,7 @@ TEST_F(AppModelUpdatesTest, WhatsNewOpensTheChangelogUnderTheProductPage)
                   "https://example.com/a%20b/changelog?lang=en#top"},
          }) {
         fixture.desktop->opened.clear();
-        model->openWhatsNew(update(QStringLiteral("2.4.0"), QUrl(QString::fromUtf8(c.productURL))));
+        model->openWhatsNew(sampleUpdate(QStringLiteral("2.4.0"), QUrl(QString::fromUtf8(c.productURL))));
         ASSERT_EQ(fixture.desktop->opened.size(), 1U);
         EXPECT_EQ(fixture.desktop->opened.front().toString(QUrl::FullyEncoded),
                   QString::fromUtf8(c.changelog));

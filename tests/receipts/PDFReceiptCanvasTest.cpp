@@ -1,5 +1,6 @@
 #include "receipts/PDFReceiptCanvas.h"
 
+#include "PDFToText.h"
 #include "ReceiptFixtures.h"
 #include "base/UnicodeText.h"
 #include "receipts/ReceiptRenderer.h"
@@ -15,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -225,23 +224,6 @@ TEST(PDFReceiptCanvasTest, FullReceiptIsOneEmbeddedLetterPageWithItsTextsAndOneL
     EXPECT_TRUE(read.allFontsEmbedded);
 }
 
-// The page text as the pdftotext tool reads it.
-std::string pdftotext(const fs::path& pdf)
-{
-    const std::string command = "pdftotext -enc UTF-8 '" + pdf.string() + "' - 2>/dev/null";
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        for (std::size_t read; (read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
-            text.append(buffer.data(), read);
-        }
-        EXPECT_EQ(pclose(pipe), 0) << "pdftotext failed on " << pdf;
-    } else {
-        ADD_FAILURE() << "cannot run pdftotext";
-    }
-    return text;
-}
-
 // The page text without the bidirectional embedding marks that poppler puts around a
 // right-to-left run, so that what is left is the characters in the order they were read.
 std::string withoutBidiControls(const std::string& text)
@@ -294,7 +276,8 @@ TEST(PDFReceiptCanvasTest, NamesInEveryScriptReadBackAsWrittenInEmbeddedFonts)
     EXPECT_TRUE(read.allFontsEmbedded);
 
     // pdftotext puts right-to-left runs back into stored order; poppler-glib's page text does not.
-    const std::string text = withoutBidiControls(pdftotext(fs::path(RECEIPT_OUTPUT_DIR) / "scripts.pdf"));
+    const std::string text =
+        withoutBidiControls(testing::pdftotext(fs::path(RECEIPT_OUTPUT_DIR) / "scripts.pdf"));
     for (const std::string& name : namesInManyScripts) {
         EXPECT_NE(text.find(name), std::string::npos) << "missing: " << name;
     }

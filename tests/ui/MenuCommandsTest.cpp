@@ -12,13 +12,6 @@
 namespace pallowmere {
 namespace {
 
-AvailableUpdate update(const QString& version)
-{
-    return AvailableUpdate{version, QStringLiteral("1.0.0"),
-                           QUrl(QStringLiteral("https://pallowmere.org/download/") + version), std::nullopt,
-                           std::nullopt};
-}
-
 // The visible items of a menu as a person reads them, a disabled one marked.
 std::vector<std::string> items(const QMenu& menu)
 {
@@ -60,20 +53,20 @@ TEST_F(MenuCommandsTest, HelpItemsFollowTheUpdateState)
     const std::vector<Case> cases{
         {"nothing known", std::nullopt, false, false, false, {"About Pallowmere", "Check for Updates…"}},
         {"update found",
-         update(QStringLiteral("2.4.0")),
+         sampleUpdate(QStringLiteral("2.4.0")),
          false,
          false,
          false,
          {"About Pallowmere", "Update Available (2.4.0)…", "Check for Updates…"}},
         {"update skipped",
-         update(QStringLiteral("2.4.0")),
+         sampleUpdate(QStringLiteral("2.4.0")),
          true,
          false,
          false,
          {"About Pallowmere", "Check for Updates…"}},
         {"automatic check", std::nullopt, false, true, false, {"About Pallowmere", "Check for Updates…"}},
         {"manual check",
-         update(QStringLiteral("2.5.0")),
+         sampleUpdate(QStringLiteral("2.5.0")),
          false,
          true,
          true,
@@ -94,7 +87,7 @@ TEST_F(MenuCommandsTest, HelpItemsFollowTheUpdateState)
 
 TEST_F(MenuCommandsTest, HelpAndEditItemsAskTheModelOrForTheSettingsWindow)
 {
-    checker.available = update(QStringLiteral("2.4.0"));
+    checker.available = sampleUpdate(QStringLiteral("2.4.0"));
     checker.announce();
     QSignalSpy settings(&commands, &MenuCommands::settingsWindowRequested);
 

@@ -107,20 +107,9 @@ protected:
         list = find<QListView>(area, QStringLiteral("resultsList"));
     }
 
-    // Runs the batch to its end through the engine, as a real check would finish.
     void finish(std::vector<FileCheckResult> results)
     {
-        std::vector<std::filesystem::path> paths;
-        for (const FileCheckResult& result : results) {
-            paths.push_back(result.path);
-        }
-        AppModelTestAccess::setFiles(*model, paths);
-        model->runCheck();
-        fixture.engine->send(CheckEvent::started(static_cast<int>(results.size())));
-        BatchResult batch;
-        batch.files = std::move(results);
-        fixture.engine->send(CheckEvent::finished(std::move(batch)));
-        QCoreApplication::sendPostedEvents();
+        fixture.finishBatch(*model, std::move(results));
         ASSERT_TRUE(model->hasResults());
     }
 

@@ -12,13 +12,6 @@
 namespace pallowmere {
 namespace {
 
-AvailableUpdate update(const QString& version)
-{
-    return AvailableUpdate{version, QStringLiteral("1.0.0"),
-                           QUrl(QStringLiteral("https://pallowmere.org/download/") + version), std::nullopt,
-                           std::nullopt};
-}
-
 class SettingsWindowTest : public testing::Test
 {
 protected:
@@ -68,9 +61,9 @@ TEST_F(SettingsWindowTest, AboutSectionFollowsTheUpdateState)
         {"automatic check", std::nullopt, false, true, false, "Not checked", "Check for Updates…", true,
          false},
         {"manual check", std::nullopt, false, true, true, "Not checked", "Checking…", false, false},
-        {"update found", update(QStringLiteral("2.4.0")), false, false, false, "Update available (2.4.0)",
-         "Check for Updates…", true, true},
-        {"update skipped", update(QStringLiteral("2.4.0")), true, false, false,
+        {"update found", sampleUpdate(QStringLiteral("2.4.0")), false, false, false,
+         "Update available (2.4.0)", "Check for Updates…", true, true},
+        {"update skipped", sampleUpdate(QStringLiteral("2.4.0")), true, false, false,
          "Update available (2.4.0) · Skipped", "Check for Updates…", true, true},
     };
     for (const Case& c : cases) {
@@ -88,7 +81,7 @@ TEST_F(SettingsWindowTest, AboutSectionFollowsTheUpdateState)
 
 TEST_F(SettingsWindowTest, ButtonsAskTheModel)
 {
-    checker.available = update(QStringLiteral("2.4.0"));
+    checker.available = sampleUpdate(QStringLiteral("2.4.0"));
     checker.skipped = true;
     checker.announce();
 

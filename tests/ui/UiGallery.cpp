@@ -307,18 +307,8 @@ bool resultsArea(const std::function<QString(const char*)>& name)
 {
     AppModelFixture fixture;
     const std::unique_ptr<AppModel> model = fixture.makeModel();
-    std::vector<FileCheckResult> results = mixedResults();
-    std::vector<std::filesystem::path> paths;
-    for (const FileCheckResult& result : results) {
-        paths.push_back(result.path);
-    }
-    AppModelTestAccess::setFiles(*model, paths);
-    model->runCheck();
-    fixture.engine->send(CheckEvent::started(static_cast<int>(results.size())));
-    BatchResult batch;
-    batch.files = std::move(results);
-    fixture.engine->send(CheckEvent::finished(std::move(batch)));
-    QCoreApplication::sendPostedEvents();
+    const std::vector<FileCheckResult> results = mixedResults();
+    fixture.finishBatch(*model, results);
 
     const std::unique_ptr<ResultsArea> area = std::make_unique<ResultsArea>(*model);
     area->setAutoFillBackground(true);
@@ -330,9 +320,9 @@ bool resultsArea(const std::function<QString(const char*)>& name)
     model->setRuleFilter(RuleID::encryption);
     saved &= saveAsShown(area.get(), name("32-results-no-match"));
     model->setRuleFilter(std::nullopt);
-    model->setSelectedResultID(paths[2]);
+    model->setSelectedResultID(results[2].path);
     saved &= saveAsShown(area.get(), name("33-results-undetermined"));
-    model->setSelectedResultID(paths[1]);
+    model->setSelectedResultID(results[1].path);
     area->findChild<QPushButton*>(QStringLiteral("fullValuesButton"))->click();
     // The metadata rule's row, with its full value, is the last one.
     QCoreApplication::processEvents();
