@@ -19,8 +19,9 @@ packages=(
     clang-format clang-tidy
     # Real-world PDFs that the PDF layer's tests compare with pdfinfo and pdffonts.
     gnuplot-doc libtasn1-doc shared-mime-info
-    # Screenshots of the widgets on a virtual display (the ui_gallery program).
-    xvfb xauth
+    # Screenshots of the widgets on a virtual display (the ui_gallery program), and the tests that run
+    # the application there and look for its window.
+    xvfb xauth x11-utils
 )
 
 missing=()

@@ -1,8 +1,6 @@
-#include "app/AppModel.h"
 #include "app/DesktopIntegration.h"
-#include "ui/Icons.h"
+#include "ui/Application.h"
 #include "ui/MainWindow.h"
-#include "updates/UpdateChecker.h"
 
 #include <QApplication>
 
@@ -12,25 +10,15 @@ int main(int argc, char** argv)
 {
     using namespace pallowmere;
 
-    QApplication application(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Pallowmere"));
-    QApplication::setApplicationName(QStringLiteral("Pallowmere"));
-    QApplication::setApplicationVersion(UpdateChecker::buildVersion());
-    Icons::setUpTheme();
+    QApplication qtApplication(argc, argv);
 
-    int status = 0;
-    {
-        // The one model every window shares; it lives until the event loop has ended.
-        AppModelDependencies dependencies;
-        dependencies.desktop = std::make_shared<SystemDesktopServices>();
-        dependencies.openFileChooser = std::make_shared<FileDialogOpenFileChooser>();
-        dependencies.saveLocationChooser = std::make_shared<FileDialogSaveLocationChooser>();
-        AppModel model(std::move(dependencies));
+    AppModelDependencies dependencies;
+    dependencies.desktop = std::make_shared<SystemDesktopServices>();
+    dependencies.openFileChooser = std::make_shared<FileDialogOpenFileChooser>();
+    dependencies.saveLocationChooser = std::make_shared<FileDialogSaveLocationChooser>();
+    // The one model every window shares; it lives until the event loop has ended.
+    Application application(std::move(dependencies));
+    application.mainWindow().show();
 
-        MainWindow window(model);
-        window.show();
-
-        status = QApplication::exec();
-    }
-    return status;
+    return QApplication::exec();
 }

@@ -3,10 +3,14 @@
 #include "app/AppModel.h"
 #include "ui/BatchControls.h"
 #include "ui/Divider.h"
+#include "ui/MenuCommands.h"
 #include "ui/PreRunArea.h"
+#include "ui/ResultsArea.h"
 #include "ui/SpecCard.h"
 #include "ui/SpecChooser.h"
+#include "ui/SpecDetailView.h"
 #include "ui/Theme.h"
+#include "ui/UpdateOverlay.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -64,14 +68,6 @@ protected:
     }
 };
 
-// Stands in for a screen of the main area that is not built yet.
-QWidget* makePlaceholder(const QString& name, QWidget* parent)
-{
-    auto* placeholder = new QWidget(parent);
-    placeholder->setObjectName(name);
-    return placeholder;
-}
-
 QMessageBox* makeMessageBox(const QString& name, QWidget* parent)
 {
     auto* box = new QMessageBox(parent);
@@ -85,7 +81,7 @@ QMessageBox* makeMessageBox(const QString& name, QWidget* parent)
 
 } // namespace
 
-MainWindow::MainWindow(AppModel& model, QWidget* parent)
+MainWindow::MainWindow(AppModel& model, DesktopServices& desktop, QWidget* parent)
     : QMainWindow(parent)
     , model_(model)
 {
@@ -100,8 +96,8 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     controls_ = new BatchControls(model_, root_);
     mainArea_ = new QStackedWidget(root_);
     mainArea_->setObjectName(QStringLiteral("mainArea"));
-    specDetailScreen_ = makePlaceholder(QStringLiteral("specDetailPlaceholder"), mainArea_);
-    resultsArea_ = makePlaceholder(QStringLiteral("resultsAreaPlaceholder"), mainArea_);
+    specDetailScreen_ = new SpecDetailView(model_, desktop, mainArea_);
+    resultsArea_ = new ResultsArea(model_, mainArea_);
     preRunArea_ = new PreRunArea(model_, mainArea_);
     mainArea_->addWidget(specDetailScreen_);
     mainArea_->addWidget(resultsArea_);
@@ -119,12 +115,27 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
 
     dropHighlight_ = new DropHighlight(root_);
     root_->installEventFilter(this);
+    updateOverlay_ = new UpdateOverlay(model_, root_);
+    menus_ = new MenuCommands(model_, menuBar());
+    connectMenus();
 
     connect(&model_, &AppModel::changed, this, &MainWindow::refresh);
     connect(chooser_, &SpecChooser::cardsChanged, this, &MainWindow::updateTabOrder);
     updateTabOrder();
     refresh();
     resize(defaultSize.expandedTo(minimumSizeHint()));
+}
+
+void MainWindow::connectMenus()
+{
+    connect(menus_, &MenuCommands::chooseFolderRequested, &model_, &AppModel::chooseFolder);
+    connect(menus_, &MenuCommands::addFilesRequested, &model_, &AppModel::addFiles);
+    connect(menus_, &MenuCommands::exportReceiptRequested, &model_, &AppModel::exportReceipt);
+    connect(menus_, &MenuCommands::importSpecRequested, &model_, &AppModel::importSpec);
+    connect(menus_, &MenuCommands::exportSpecRequested, &model_, &AppModel::exportSpec);
+    connect(menus_, &MenuCommands::settingsWindowRequested, this, &MainWindow::settingsWindowRequested);
+    connect(specDetailScreen_, &SpecDetailView::importRequested, &model_, &AppModel::importSpec);
+    connect(specDetailScreen_, &SpecDetailView::exportRequested, &model_, &AppModel::exportSpec);
 }
 
 void MainWindow::refresh()

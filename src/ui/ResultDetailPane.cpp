@@ -106,6 +106,9 @@ ResultDetailPane::ResultDetailPane(QWidget* parent)
     centred->addWidget(prompt, 0, Qt::AlignCenter);
 
     scroll_ = new QScrollArea(this);
+    // The keyboard scrolls the details here, so the stop has a name like every other.
+    scroll_->setObjectName(QStringLiteral("detailScroll"));
+    scroll_->setAccessibleName(QStringLiteral("Result details"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -66,14 +66,14 @@ TEST_F(MainWindowFrameTest, MainAreaShowsDetailThenResultsThenTheFiles)
     EXPECT_TRUE(find(QStringLiteral("fileBox")).isVisible());
 
     model->showSpecDetail(model->specs()[0].id);
-    EXPECT_EQ(mainArea(), QStringLiteral("specDetailPlaceholder"));
+    EXPECT_EQ(mainArea(), QStringLiteral("specDetailView"));
     model->closeSpecDetail();
     EXPECT_EQ(mainArea(), QStringLiteral("preRunArea"));
 
     startRun();
     EXPECT_EQ(mainArea(), QStringLiteral("preRunArea")) << "the file box shows a running batch";
     model->cancelRun();
-    EXPECT_EQ(mainArea(), QStringLiteral("resultsAreaPlaceholder"));
+    EXPECT_EQ(mainArea(), QStringLiteral("resultsArea"));
     model->startOver();
     EXPECT_EQ(mainArea(), QStringLiteral("preRunArea"));
 }
@@ -232,7 +232,7 @@ TEST_F(ErrorAlertTest, ANewMessageReplacesTheShownOne)
 
 TEST_F(ErrorAlertTest, EveryWindowFollowsTheModel)
 {
-    MainWindow second(*model);
+    MainWindow second(*model, *fixture.desktop);
     second.show();
     model->setErrorMessage(QStringLiteral("Shared."));
     auto secondAlerts = [&] {

@@ -46,7 +46,7 @@ protected:
     {
         window.reset();
         model = std::make_unique<AppModel>(std::move(dependencies));
-        window = std::make_unique<MainWindow>(*model);
+        window = std::make_unique<MainWindow>(*model, *fixture.desktop);
         window->show();
         QApplication::setActiveWindow(window.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));

@@ -71,7 +71,7 @@ TEST_F(SpecChooserTest, ACardOpensItsSpecsDetailScreenAndSelectsIt)
     EXPECT_TRUE(other->isSelected());
     EXPECT_FALSE(cards()[0]->isSelected());
     EXPECT_EQ(find<QStackedWidget>(QStringLiteral("mainArea")).currentWidget()->objectName(),
-              QStringLiteral("specDetailPlaceholder"));
+              QStringLiteral("specDetailView"));
 
     // The keyboard reaches the same action.
     model->closeSpecDetail();

@@ -376,7 +376,7 @@ public:
             prepare(fixture);
         }
         model = fixture.makeModel();
-        window = std::make_unique<MainWindow>(*model);
+        window = std::make_unique<MainWindow>(*model, *fixture.desktop);
         window->show();
         QCoreApplication::processEvents();
     }
