@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -33,9 +34,13 @@ const QString replaceLocalSpecText = QStringLiteral("Replace Local Spec");
 const QString saveAsCopyText = QStringLiteral("Save as Copy");
 const QString cancelText = QStringLiteral("Cancel");
 
-// The spec's default size is below its minimum, so a window opens at the minimum.
+// The spec's default size is below its minimum, so a window opens at the minimum. At the minimum the
+// chooser and the banner leave the results list a few rows, so where the screen has room the window
+// opens taller, up to the preferred size.
 constexpr QSize defaultSize(900, 620);
 constexpr QSize minimumContentSize(1000, 680);
+constexpr QSize preferredSize(1200, 880);
+constexpr double largestScreenShare = 0.9;
 
 // A dashed accent outline over the whole content while files hover over the window; clicks and drags
 // pass through it.
@@ -123,7 +128,12 @@ MainWindow::MainWindow(AppModel& model, DesktopServices& desktop, QWidget* paren
     connect(chooser_, &SpecChooser::cardsChanged, this, &MainWindow::updateTabOrder);
     updateTabOrder();
     refresh();
-    resize(defaultSize.expandedTo(minimumSizeHint()));
+    QSize openingSize = defaultSize.expandedTo(minimumSizeHint());
+    if (const QScreen* shownOn = screen()) {
+        const QSize room = shownOn->availableGeometry().size() * largestScreenShare;
+        openingSize = openingSize.expandedTo(preferredSize.boundedTo(room));
+    }
+    resize(openingSize);
 }
 
 void MainWindow::connectMenus()

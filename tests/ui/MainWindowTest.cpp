@@ -48,10 +48,13 @@ protected:
     }
 };
 
-TEST_F(MainWindowFrameTest, OpensAtItsMinimumSizeAndCannotShrink)
+TEST_F(MainWindowFrameTest, OpensAtLeastAtItsMinimumSizeAndCannotShrink)
 {
-    EXPECT_EQ(find(QStringLiteral("contentView")).size(), QSize(1000, 680))
-        << "the default size is below the minimum";
+    const QSize opened = find(QStringLiteral("contentView")).size();
+    EXPECT_GE(opened.width(), 1000) << "the default size is below the minimum";
+    EXPECT_GE(opened.height(), 680);
+    EXPECT_LE(opened.width(), 1200) << "a roomy screen gives at most the preferred size";
+    EXPECT_LE(opened.height(), 880);
     window->resize(700, 400);
     QCoreApplication::processEvents();
     EXPECT_GE(find(QStringLiteral("contentView")).width(), 1000);
