@@ -112,10 +112,15 @@ bool readsPageText(const SpecRule& rule)
     if (!rule.enabled || !isSupportedInThisVersion(rule.id)) {
         return false;
     }
-    if (std::holds_alternative<TextLayerParams>(rule.params)) {
-        return true;
-    }
     // A required-embedding check that finds no font tells text from no text.
+    return std::holds_alternative<TextLayerParams>(rule.params) || readsFonts(rule);
+}
+
+bool readsFonts(const SpecRule& rule)
+{
+    if (!rule.enabled || !isSupportedInThisVersion(rule.id)) {
+        return false;
+    }
     const auto* fonts = std::get_if<FontsParams>(&rule.params);
     return fonts != nullptr && fonts->requireEmbedded;
 }

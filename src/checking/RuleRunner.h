@@ -62,6 +62,9 @@ RuleOutcome evaluate(const SpecRule& rule, const Context& context);
 // is checked without extracting any page text, which is most of the cost of a page.
 bool readsPageText(const SpecRule& rule);
 
+// Whether evaluate() may ask the document for its fonts for this rule.
+bool readsFonts(const SpecRule& rule);
+
 // "Page read failure: …" explaining why a page-walking rule could not be decided.
 std::string pageReadFailureReason(const Context& context);
 

@@ -516,5 +516,83 @@ TEST(PDFFileDocumentTest, DocumentAttributes)
     EXPECT_EQ(opened.document()->attributes(), expected);
 }
 
+// --- The structure read ahead of the text ---
+
+struct Structure
+{
+    int pageCount = 0;
+    int obtainablePageCount = 0;
+    std::vector<std::optional<PDFPageMetrics>> metrics;
+    std::vector<bool> images;
+    std::vector<int> characters;
+    std::vector<std::optional<PDFAnnotationTypes>> annotations;
+    std::optional<PDFDocumentAttributes> attributes;
+    std::vector<PDFFontUsage> fonts;
+    std::optional<std::vector<int>> splitCounts;
+
+    bool operator==(const Structure&) const = default;
+};
+
+Structure structureOf(const PDFDocument& document)
+{
+    Structure structure;
+    structure.pageCount = document.pageCount();
+    structure.obtainablePageCount = document.obtainablePageCount();
+    // One index past each end too.
+    for (int i = -1; i <= structure.obtainablePageCount; ++i) {
+        const auto page = document.page(i);
+        structure.metrics.push_back(page ? std::optional(page->metrics(i + 1)) : std::nullopt);
+        structure.images.push_back(page && page->hasImage());
+        structure.characters.push_back(page ? page->characterCount() : -1);
+        structure.annotations.push_back(document.annotationTypes(i));
+    }
+    structure.attributes = document.attributes();
+    structure.fonts = document.scanFonts({});
+    structure.splitCounts = document.characterCounts(4, {});
+    return structure;
+}
+
+TEST(PDFFileDocumentTest, GatheredStructureAnswersAsTheParsedFile)
+{
+    PDFFixturePage rich;
+    rich.text = {"Gathered first"};
+    rich.images = 1;
+    rich.rotate = "90";
+    rich.cropBox = testing::PDFFixtureRect{10, 10, 300, 400};
+    rich.fonts = {PDFFixtureFont()};
+    rich.forms = {PDFFixtureFormChain{3, false, PDFFixtureFont(), false}};
+    rich.annotations = {PDFFixtureAnnotation{"Link", "", ""}, PDFFixtureAnnotation{"", "", ""}};
+    PDFFixturePage plain;
+    plain.text = {"Plain"};
+    PDFFixtureBuilder withInfo = PDFFixtureBuilder().addPages(40, rich).addPages(40, plain);
+    withInfo.info("Title", "Gathered");
+    const std::vector<std::string> files = {
+        withInfo.build(),
+        pages(4).insertKid(1, "{missing}").build(),
+        PDFFixtureBuilder().addPage(rich).addPage(plain).build(),
+    };
+    for (const std::string& bytes : files) {
+        const auto parsed = openBytes(bytes);
+        const auto withFonts = openBytes(bytes);
+        const auto withoutFonts = openBytes(bytes);
+        const auto stopped = openBytes(bytes);
+        ASSERT_TRUE(parsed.document() && withFonts.document() && withoutFonts.document() &&
+                    stopped.document());
+        const Structure expected = structureOf(*parsed.document());
+
+        ASSERT_TRUE(withFonts.document()->gatherStructure(true, {}));
+        EXPECT_TRUE(structureOf(*withFonts.document()) == expected);
+
+        ASSERT_TRUE(withoutFonts.document()->gatherStructure(false, {}));
+        Structure noFonts = expected;
+        noFonts.fonts.clear();
+        EXPECT_TRUE(structureOf(*withoutFonts.document()) == noFonts);
+
+        // A stop leaves the document reading its file as before.
+        EXPECT_FALSE(stopped.document()->gatherStructure(true, StopCheck([] { return true; })));
+        EXPECT_TRUE(structureOf(*stopped.document()) == expected);
+    }
+}
+
 } // namespace
 } // namespace pallowmere

@@ -41,4 +41,10 @@ std::optional<std::vector<int>> PDFDocument::characterCounts(int /*readers*/, co
     return counts;
 }
 
+bool PDFDocument::gatherStructure(bool /*withFonts*/, const StopCheck& stop)
+{
+    // Plain values are already read.
+    return !stop.stopRequested();
+}
+
 } // namespace pallowmere

@@ -85,6 +85,12 @@ public:
     /// page that cannot be obtained, with the text of up to `readers` pages extracted at once; none once
     /// the stop check, polled before each page, asks to stop.
     virtual std::optional<std::vector<int>> characterCounts(int readers, const StopCheck& stop) const;
+    /// Reads at once everything the other calls give but page text: the pages' metrics and images,
+    /// their annotation types, the information fields and, with withFonts, the fonts; afterwards they
+    /// answer from what was read, and scanFonts() without withFonts finds none. A document that parses
+    /// its file lazily lets go of it here, so that page text is read without it. False, with nothing
+    /// changed, when the stop check, polled before each page, asks to stop.
+    virtual bool gatherStructure(bool withFonts, const StopCheck& stop);
 
     /// Calls visit with each 1-based page number up to obtainablePageCount(), in order, until it
     /// answers false. Polls the stop check before the first page and after every page but the

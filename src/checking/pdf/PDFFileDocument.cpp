@@ -4,6 +4,8 @@
 #include "checking/pdf/PDFFilePage.h"
 #include "checking/pdf/PDFResourceWalk.h"
 
+#include <malloc.h>
+
 #include <qpdf/QPDFExc.hh>
 
 #include <algorithm>
@@ -158,7 +160,8 @@ void PDFFileDocument::walkPageTree()
             walkTrusted_ = false;
         }
     }
-    const long long walked = std::min<long long>(static_cast<long long>(pages_.size()), INT_MAX);
+    walkedPageCount_ = pages_.size();
+    const long long walked = std::min<long long>(static_cast<long long>(walkedPageCount_), INT_MAX);
     // A file that claims fewer pages than it has must not leave pages silently unchecked.
     reportedPageCount_ = static_cast<int>(std::max(reported < 0 ? walked : reported, walked));
 }
@@ -239,20 +242,36 @@ int PDFFileDocument::pageCount() const
 int PDFFileDocument::obtainablePageCount() const
 {
     return static_cast<int>(
-        std::min<std::size_t>(pages_.size(), static_cast<std::size_t>(reportedPageCount_)));
+        std::min<std::size_t>(walkedPageCount_, static_cast<std::size_t>(reportedPageCount_)));
 }
 
 std::unique_ptr<PDFPage> PDFFileDocument::page(int index) const
 {
-    auto dictionary = walkedPage(index);
-    if (dictionary.isNull() || !walkTrusted_ || !text_.hasPage(index)) {
+    if (index < 0 || static_cast<std::size_t>(index) >= walkedPageCount_ || !walkTrusted_) {
         return nullptr;
     }
-    return std::make_unique<PDFFilePage>(dictionary, index, text_, stop_);
+    if (gathered_) {
+        const auto& facts = gathered_->pages[static_cast<std::size_t>(index)];
+        if (!facts || !text_.hasPage(index)) {
+            return nullptr;
+        }
+        return std::make_unique<PDFFilePage>(*facts, index, text_, stop_);
+    }
+    auto dictionary = walkedPage(index);
+    if (dictionary.isNull() || !text_.hasPage(index)) {
+        return nullptr;
+    }
+    return std::make_unique<PDFFilePage>(PDFFilePage::readFacts(dictionary, stop_), index, text_, stop_);
 }
 
 std::optional<PDFAnnotationTypes> PDFFileDocument::annotationTypes(int index) const
 {
+    if (gathered_) {
+        if (index < 0 || static_cast<std::size_t>(index) >= walkedPageCount_) {
+            return std::nullopt;
+        }
+        return gathered_->annotationTypes[static_cast<std::size_t>(index)];
+    }
     try {
         auto page = walkedPage(index);
         if (page.isNull()) {
@@ -276,6 +295,9 @@ std::optional<PDFAnnotationTypes> PDFFileDocument::annotationTypes(int index) co
 
 std::optional<PDFDocumentAttributes> PDFFileDocument::attributes() const
 {
+    if (gathered_) {
+        return gathered_->attributes;
+    }
     try {
         auto info = PDFResourceWalk::dictionary(qpdf_->getTrailer(), "/Info");
         if (info.isNull()) {
@@ -296,6 +318,9 @@ std::optional<PDFDocumentAttributes> PDFFileDocument::attributes() const
 
 std::vector<PDFFontUsage> PDFFileDocument::scanFonts(const StopCheck& stop) const
 {
+    if (gathered_) {
+        return gathered_->fonts;
+    }
     std::vector<PDFFontUsage> fonts;
     const int count = pageCount();
     if (count == 0 || stop.stopRequested()) {
@@ -377,6 +402,41 @@ std::optional<std::vector<int>> PDFFileDocument::characterCounts(int readers, co
         return std::nullopt;
     }
     return counts;
+}
+
+bool PDFFileDocument::gatherStructure(bool withFonts, const StopCheck& stop)
+{
+    if (gathered_) {
+        return !stop.stopRequested();
+    }
+    Gathered gathered;
+    gathered.pages.reserve(walkedPageCount_);
+    gathered.annotationTypes.reserve(walkedPageCount_);
+    for (std::size_t index = 0; index < walkedPageCount_; ++index) {
+        if (stop.stopRequested()) {
+            return false;
+        }
+        QPDFObjectHandle dictionary = pages_[index];
+        if (walkTrusted_ && !dictionary.isNull()) {
+            gathered.pages.emplace_back(PDFFilePage::readFacts(dictionary, stop));
+        } else {
+            gathered.pages.emplace_back();
+        }
+        gathered.annotationTypes.push_back(annotationTypes(static_cast<int>(index)));
+    }
+    gathered.attributes = attributes();
+    if (withFonts) {
+        gathered.fonts = scanFonts(stop);
+    }
+    if (stop.stopRequested()) {
+        return false;
+    }
+    gathered_ = std::move(gathered);
+    // The handles refer into the QPDF object's cache, which goes with it.
+    pages_ = {};
+    qpdf_.reset();
+    malloc_trim(0);
+    return true;
 }
 
 } // namespace pallowmere

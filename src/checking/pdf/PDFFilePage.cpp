@@ -71,8 +71,37 @@ std::optional<Rect> rectangle(QPDFObjectHandle array)
 
 } // namespace
 
-PDFFilePage::PDFFilePage(QPDFObjectHandle page, int index, PDFTextReader& text, StopCheck stop)
-    : page_(std::move(page))
+PDFFilePage::Facts PDFFilePage::readFacts(QPDFObjectHandle page, const StopCheck& stop)
+{
+    Facts facts;
+    try {
+        const Rect media = rectangle(inheritedAttribute(page, "/MediaBox")).value_or(defaultMediaBox);
+        const Rect crop = rectangle(inheritedAttribute(page, "/CropBox")).value_or(media);
+        // Viewers clip the crop box to the media box.
+        const double width = std::min(crop.x1, media.x1) - std::max(crop.x0, media.x0);
+        const double height = std::min(crop.y1, media.y1) - std::max(crop.y0, media.y0);
+        facts.cropBox = {std::max(width, 0.0), std::max(height, 0.0)};
+    } catch (const std::exception&) {
+        facts.cropBox = {defaultMediaBox.x1, defaultMediaBox.y1};
+    }
+    try {
+        auto rotate = inheritedAttribute(page, "/Rotate");
+        if (rotate.isInteger()) {
+            facts.rotation = static_cast<int>(std::clamp<long long>(rotate.getIntValue(), INT_MIN, INT_MAX));
+        }
+    } catch (const std::exception&) {
+        facts.rotation = 0;
+    }
+    try {
+        facts.hasImage = PDFResourceWalk::hasImage(PDFResourceWalk::inheritedResources(page), stop);
+    } catch (const std::exception&) {
+        facts.hasImage = false;
+    }
+    return facts;
+}
+
+PDFFilePage::PDFFilePage(Facts facts, int index, PDFTextReader& text, StopCheck stop)
+    : facts_(facts)
     , index_(index)
     , text_(text)
     , stop_(std::move(stop))
@@ -80,29 +109,12 @@ PDFFilePage::PDFFilePage(QPDFObjectHandle page, int index, PDFTextReader& text, 
 
 PDFPageBox PDFFilePage::cropBox() const
 {
-    try {
-        const Rect media = rectangle(inheritedAttribute(page_, "/MediaBox")).value_or(defaultMediaBox);
-        const Rect crop = rectangle(inheritedAttribute(page_, "/CropBox")).value_or(media);
-        // Viewers clip the crop box to the media box.
-        const double width = std::min(crop.x1, media.x1) - std::max(crop.x0, media.x0);
-        const double height = std::min(crop.y1, media.y1) - std::max(crop.y0, media.y0);
-        return {std::max(width, 0.0), std::max(height, 0.0)};
-    } catch (const std::exception&) {
-        return {defaultMediaBox.x1, defaultMediaBox.y1};
-    }
+    return facts_.cropBox;
 }
 
 int PDFFilePage::rotation() const
 {
-    try {
-        auto rotate = inheritedAttribute(page_, "/Rotate");
-        if (!rotate.isInteger()) {
-            return 0;
-        }
-        return static_cast<int>(std::clamp<long long>(rotate.getIntValue(), INT_MIN, INT_MAX));
-    } catch (const std::exception&) {
-        return 0;
-    }
+    return facts_.rotation;
 }
 
 std::optional<std::string> PDFFilePage::text() const
@@ -115,11 +127,7 @@ std::optional<std::string> PDFFilePage::text() const
 
 bool PDFFilePage::hasImage() const
 {
-    try {
-        return PDFResourceWalk::hasImage(PDFResourceWalk::inheritedResources(page_), stop_);
-    } catch (const std::exception&) {
-        return false;
-    }
+    return facts_.hasImage && !stop_.stopRequested();
 }
 
 } // namespace pallowmere

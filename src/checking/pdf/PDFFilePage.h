@@ -7,11 +7,22 @@
 
 namespace pallowmere {
 
-/// A page of a PDFFileDocument; it refers to the document's readers and must not outlive it.
+/// A page of a PDFFileDocument; it refers to the document's text reader and must not outlive it.
 class PDFFilePage final : public PDFPage
 {
 public:
-    PDFFilePage(QPDFObjectHandle page, int index, PDFTextReader& text, StopCheck stop);
+    /// What a page dictionary tells of the page, read once so that the dictionary can be let go.
+    struct Facts
+    {
+        PDFPageBox cropBox;
+        int rotation = 0;
+        bool hasImage = false;
+    };
+
+    /// Reads the facts from a page dictionary; the image walk stops, answering false, on a stop.
+    static Facts readFacts(QPDFObjectHandle page, const StopCheck& stop);
+
+    PDFFilePage(Facts facts, int index, PDFTextReader& text, StopCheck stop);
 
     PDFPageBox cropBox() const override;
     int rotation() const override;
@@ -19,7 +30,7 @@ public:
     bool hasImage() const override;
 
 private:
-    QPDFObjectHandle page_;
+    Facts facts_;
     int index_;
     PDFTextReader& text_;
     StopCheck stop_;
