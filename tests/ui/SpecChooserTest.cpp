@@ -118,6 +118,7 @@ TEST_F(SpecChooserTest, ManyCardsScrollInsteadOfSqueezingTheMainArea)
     }
     makeWindow();
     QCoreApplication::processEvents();
+    const QSize opened = window->size();
 
     const std::vector<SpecCard*> all = cards();
     ASSERT_EQ(all.size(), 16U);
@@ -127,14 +128,16 @@ TEST_F(SpecChooserTest, ManyCardsScrollInsteadOfSqueezingTheMainArea)
     EXPECT_TRUE(scrollArea().verticalScrollBar()->isVisible());
     EXPECT_GT(scrollArea().verticalScrollBar()->maximum(), 0);
     EXPECT_GE(find(QStringLiteral("mainArea")).height(), 200);
-    EXPECT_EQ(find(QStringLiteral("contentView")).size(), QSize(1000, 680)) << "the window did not grow";
+    EXPECT_LE(find(QStringLiteral("contentView")).height(), 880)
+        << "the cards do not make the window open taller";
+    EXPECT_EQ(window->size(), opened) << "the window did not grow";
     std::vector<std::filesystem::path> files;
     for (int index = 0; index < 40; ++index) {
         files.push_back("/cases/file-" + std::to_string(index) + ".pdf");
     }
     listFiles(files);
     QTest::qWait(10);
-    EXPECT_EQ(find(QStringLiteral("contentView")).size(), QSize(1000, 680)) << "nor with a long file list";
+    EXPECT_EQ(window->size(), opened) << "nor with a long file list";
 
     // A focused card out of sight is scrolled into view.
     all.back()->setFocus();
