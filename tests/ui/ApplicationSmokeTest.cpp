@@ -1,5 +1,6 @@
 #include "AppModelTestSupport.h"
 #include "PDFFixtureBuilder.h"
+#include "PDFToText.h"
 #include "TemporaryFolder.h"
 #include "ui/Application.h"
 #include "ui/MainWindow.h"
@@ -13,30 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-
 namespace pallowmere {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The page text as the pdftotext tool reads it.
-std::string pdftotext(const fs::path& pdf)
-{
-    const std::string command = "pdftotext -enc UTF-8 '" + pdf.string() + "' - 2>/dev/null";
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        for (std::size_t read; (read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
-            text.append(buffer.data(), read);
-        }
-        EXPECT_EQ(pclose(pipe), 0) << "pdftotext failed on " << pdf;
-    } else {
-        ADD_FAILURE() << "cannot run pdftotext";
-    }
-    return text;
-}
 
 template <typename Widget = QWidget>
 Widget& find(const QWidget& root, const QString& name)
@@ -101,7 +82,7 @@ TEST(ApplicationSmokeTest, ChecksAFolderOfPDFsAndSavesAReceipt)
     fixture.saveLocationChooser->answer = receipt;
     QTest::mouseClick(&find<QPushButton>(window, QStringLiteral("exportReceiptButton")), Qt::LeftButton);
     ASSERT_TRUE(fs::exists(receipt));
-    const std::string text = pdftotext(receipt);
+    const std::string text = testing::pdftotext(receipt);
     for (const std::string& name : names) {
         EXPECT_NE(text.find(name), std::string::npos) << name << " is not on the receipt:\n" << text;
     }
