@@ -4,6 +4,7 @@
 #include "base/NumberText.h"
 #include "ui/Badge.h"
 #include "ui/ClampedLabel.h"
+#include "ui/Divider.h"
 #include "ui/Icons.h"
 #include "ui/Presentation.h"
 #include "ui/SpecRuleRow.h"
@@ -101,20 +102,6 @@ protected:
 private:
     std::function<QColor(const QPalette&)> fill_;
     bool outlined_;
-};
-
-class Divider final : public QWidget
-{
-public:
-    explicit Divider(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::separator(palette())); }
 };
 
 // A web address as an underlined text in the accent colour that opens in the browser. Its title is the
