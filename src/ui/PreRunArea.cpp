@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "base/NumberText.h"
+#include "ui/Buttons.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Divider.h"
 #include "ui/Icons.h"
@@ -120,10 +121,7 @@ PreRunArea::PreRunArea(AppModel& model, QWidget* parent)
     fileBox_->setMaximumWidth(maximumBoxWidth);
     headline_ = makeLabel(QStringLiteral("fileBoxHeadline"), TextStyle::headline, QFont::Bold,
                           TextInk::primary, Qt::ElideRight, fileBox_);
-    removeAll_ = new QPushButton(removeAllText, fileBox_);
-    removeAll_->setObjectName(QStringLiteral("removeAllButton"));
-    removeAll_->setAccessibleName(removeAllText);
-    removeAll_->setAutoDefault(false);
+    removeAll_ = makeButton(removeAllText, QStringLiteral("removeAllButton"), fileBox_);
     progress_ = new QProgressBar(fileBox_);
     progress_->setObjectName(QStringLiteral("fileBoxProgress"));
     progress_->setAccessibleName(QStringLiteral("Progress"));

@@ -1,6 +1,7 @@
 #include "ui/SettingsWindow.h"
 
 #include "app/AppModel.h"
+#include "ui/Buttons.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Theme.h"
 
@@ -37,14 +38,6 @@ ClampedLabel* makeValue(const QString& objectName, const QString& accessibleName
     return value;
 }
 
-QPushButton* makeButton(const QString& objectName, const QString& text)
-{
-    auto* button = new QPushButton(text);
-    button->setObjectName(objectName);
-    button->setAccessibleName(text);
-    return button;
-}
-
 } // namespace
 
 SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent)
@@ -75,10 +68,10 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent)
     form->addRow(versionLabel, version_);
     form->addRow(updatesLabel, status_);
 
-    checkForUpdates_ = makeButton(QStringLiteral("checkForUpdatesButton"), checkForUpdatesText);
+    checkForUpdates_ = makeButton(checkForUpdatesText, QStringLiteral("checkForUpdatesButton"), about);
     // The check reports through the model; the button does not wait for it.
     connect(checkForUpdates_, &QPushButton::clicked, this, [this] { model_.checkForUpdatesNow(); });
-    showUpdate_ = makeButton(QStringLiteral("showUpdateButton"), showUpdateText);
+    showUpdate_ = makeButton(showUpdateText, QStringLiteral("showUpdateButton"), about);
     connect(showUpdate_, &QPushButton::clicked, this, [this] { model_.showUpdateStatus(); });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(checkForUpdates_);

@@ -3,6 +3,7 @@
 #include "app/DesktopServices.h"
 #include "base/NumberText.h"
 #include "ui/Badge.h"
+#include "ui/Buttons.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Divider.h"
 #include "ui/Icons.h"
@@ -72,10 +73,8 @@ ClampedLabel* makeLabel(const QString& text, int maxLines, const QFont& font, Te
 
 QPushButton* makeHeaderButton(const QString& text, const QIcon& icon, const QString& name, QWidget* parent)
 {
-    auto* button = new QPushButton(icon, text, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(text);
-    button->setAutoDefault(false);
+    QPushButton* button = makeButton(text, name, parent);
+    button->setIcon(icon);
     return button;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "ui/Badge.h"
+#include "ui/Buttons.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Presentation.h"
 #include "ui/Theme.h"
@@ -119,11 +120,8 @@ ThresholdEditor::ThresholdEditor(AppModel& model, const Spec& spec, const SpecRu
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* cancel = new QPushButton(cancelText, this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAccessibleName(cancelText);
     // Return must press "Save" even while "Cancel" has the focus.
-    cancel->setAutoDefault(false);
+    auto* cancel = makeButton(cancelText, QStringLiteral("cancelButton"), this);
     auto* saveButton = new QPushButton(saveText, this);
     saveButton->setObjectName(QStringLiteral("saveButton"));
     saveButton->setAccessibleName(saveText);
