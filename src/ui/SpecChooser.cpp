@@ -28,10 +28,7 @@ constexpr int fullRowsShown = 2;
 ClampedLabel* makeLabel(const QString& text, TextStyle style, QFont::Weight weight, TextInk ink,
                         QWidget* parent)
 {
-    auto* label = new ClampedLabel(text, 2, Qt::ElideRight, parent);
-    label->setFont(Theme::font(style, weight));
-    label->setInk(ink);
-    return label;
+    return makeClampedLabel(text, 2, Theme::font(style, weight), ink, parent);
 }
 
 } // namespace

@@ -64,9 +64,7 @@ constexpr int unlimitedLines = std::numeric_limits<int>::max();
 ClampedLabel* makeLabel(const QString& text, int maxLines, const QFont& font, TextInk ink,
                         const QString& name, QWidget* parent)
 {
-    auto* label = new ClampedLabel(text, maxLines, Qt::ElideRight, parent);
-    label->setFont(font);
-    label->setInk(ink);
+    ClampedLabel* label = makeClampedLabel(text, maxLines, font, ink, parent);
     label->setObjectName(name);
     return label;
 }
