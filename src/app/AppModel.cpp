@@ -22,15 +22,6 @@ QString integerText(std::int64_t value)
     return text(NumberText::integer(value));
 }
 
-// What the alert says when the built-in specs cannot be loaded.
-QString loadErrorText(const std::exception& error)
-{
-    if (const auto* specError = dynamic_cast<const SpecValidationError*>(&error)) {
-        return text(specError->userMessage());
-    }
-    return QString::fromUtf8(error.what());
-}
-
 std::optional<Spec> specWithID(const std::vector<Spec>& specs, const std::optional<std::string>& id)
 {
     if (!id) {
@@ -53,6 +44,14 @@ const QString AppModel::partialFolderAccessMessage =
 const QString AppModel::scopeDisclaimer =
     QStringLiteral("Only the rules in this spec were checked, and only for the files listed above. This does "
                    "not guarantee acceptance by the receiving party.");
+
+QString AppModel::specErrorText(const std::exception& error)
+{
+    if (const auto* validation = dynamic_cast<const SpecValidationError*>(&error)) {
+        return text(validation->userMessage());
+    }
+    return QString::fromUtf8(error.what());
+}
 
 AppModel::Publication::Publication(AppModel& model)
     : model_(model)
@@ -118,7 +117,7 @@ void AppModel::loadSpecLibrary(std::unique_ptr<SpecLibrary> given,
         try {
             specLibrary_ = std::make_unique<SpecLibrary>(makeStore());
         } catch (const std::exception& error) {
-            loadError = loadErrorText(error);
+            loadError = specErrorText(error);
             // Saved user specs still load without the built-in ones.
             specLibrary_ = std::make_unique<SpecLibrary>(std::vector<Spec>{}, makeStore());
         }

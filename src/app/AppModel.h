@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -335,6 +336,9 @@ private:
         std::chrono::steady_clock::time_point tick;
     };
 
+    // What the alert says when loading or importing specs fails: the library's errors are complete
+    // sentences, and a validation error has its own for the alert.
+    static QString specErrorText(const std::exception& error);
     void loadSpecLibrary(std::unique_ptr<SpecLibrary> given,
                          const std::function<std::unique_ptr<SpecCustomizationStore>()>& makeStore);
     void selectSpec(const std::string& id);

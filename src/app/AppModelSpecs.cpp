@@ -24,15 +24,6 @@ const OpenFileRequest specFileRequest{
     .mimeType = "application/json",
 };
 
-// The library's errors are complete sentences; a validation error has its own for the alert.
-QString importErrorText(const std::exception& error)
-{
-    if (const auto* validation = dynamic_cast<const SpecValidationError*>(&error)) {
-        return QString::fromStdString(validation->userMessage());
-    }
-    return QString::fromUtf8(error.what());
-}
-
 // The chosen file read again, under the same limits as when it was validated.
 std::string readSpecFile(const std::filesystem::path& file)
 {
@@ -94,7 +85,7 @@ void AppModel::importSpec()
         commitImport(data, SpecLibrary::DuplicatePolicy::reject);
     } catch (const std::exception& error) {
         // The file was read: what failed was taking it in or saving it, which the error itself says.
-        setErrorMessage(importErrorText(error));
+        setErrorMessage(specErrorText(error));
     }
 }
 
@@ -121,7 +112,7 @@ void AppModel::resolvePendingImport(SpecLibrary::DuplicatePolicy policy)
     try {
         commitImport(pending.data, policy);
     } catch (const std::exception& error) {
-        assign(errorMessage_, std::optional(importErrorText(error)), Property::errorMessage);
+        assign(errorMessage_, std::optional(specErrorText(error)), Property::errorMessage);
     }
 }
 
