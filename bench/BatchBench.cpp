@@ -9,6 +9,7 @@
 
 #include "PDFFixtureBuilder.h"
 #include "PDFNestedFormsFixture.h"
+#include "base/NumberText.h"
 #include "checking/CheckEngine.h"
 #include "specs/SpecLoader.h"
 
@@ -17,13 +18,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -34,21 +37,6 @@ namespace pallowmere {
 namespace {
 
 constexpr std::string_view defaultSpecID = "baseline-generic";
-
-std::string decimal(double value, int digits)
-{
-    char buffer[64];
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits).ptr;
-    return std::string(buffer, end);
-}
-
-std::string integer(long long value)
-{
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
-}
 
 // RUSAGE_CHILDREN gives the largest of the worker processes that have ended.
 double peakMemoryMB(int who = RUSAGE_SELF)
@@ -104,7 +92,7 @@ public:
         const int spacing = hanging > 0 ? std::max(1, files / hanging) : 0;
         for (int i = 0; i < files; ++i) {
             const bool hangs = spacing > 0 && i % spacing == spacing - 1 && i / spacing < hanging;
-            write(folder_ / ("filing-" + integer(i) + ".pdf"), hangs ? hangingBytes : bytes);
+            write(folder_ / ("filing-" + NumberText::integer(i) + ".pdf"), hangs ? hangingBytes : bytes);
         }
     }
     ~GeneratedFolder()
@@ -235,19 +223,21 @@ void printRun(std::string_view label, const TimedBatch& run, int concurrency)
 {
     const auto fileCount = static_cast<double>(run.batch.files.size());
     const auto pageCount = static_cast<double>(run.batch.totalPages());
-    printLine(label, {" files ", integer(static_cast<long long>(run.batch.files.size())), " pages ",
-                      integer(run.batch.totalPages()), " concurrency ", integer(concurrency), " seconds ",
-                      decimal(run.seconds, 3), " files/s ", decimal(fileCount / run.seconds, 1), " pages/s ",
-                      decimal(pageCount / run.seconds, 1)});
-    printLine(label, {" pass ", integer(run.batch.passedCount()), " fail ", integer(run.batch.failedCount()),
-                      " undetermined ", integer(run.batch.undeterminedCount()), " skipped ",
-                      integer(run.batch.skippedCount())});
+    printLine(label, {" files ", NumberText::integer(static_cast<std::int64_t>(run.batch.files.size())),
+                      " pages ", NumberText::integer(run.batch.totalPages()), " concurrency ",
+                      NumberText::integer(concurrency), " seconds ", NumberText::fixed(run.seconds, 3),
+                      " files/s ", NumberText::fixed(fileCount / run.seconds, 1), " pages/s ",
+                      NumberText::fixed(pageCount / run.seconds, 1)});
+    printLine(label, {" pass ", NumberText::integer(run.batch.passedCount()), " fail ",
+                      NumberText::integer(run.batch.failedCount()), " undetermined ",
+                      NumberText::integer(run.batch.undeterminedCount()), " skipped ",
+                      NumberText::integer(run.batch.skippedCount())});
 }
 
 void printPeakMemory()
 {
-    printLine("peak-MB ",
-              {decimal(peakMemoryMB(), 1), " worker-peak-MB ", decimal(peakMemoryMB(RUSAGE_CHILDREN), 1)});
+    printLine("peak-MB ", {NumberText::fixed(peakMemoryMB(), 1), " worker-peak-MB ",
+                           NumberText::fixed(peakMemoryMB(RUSAGE_CHILDREN), 1)});
 }
 
 // The folder in workers; when compared, first in this process, one after the other in one run.
@@ -275,8 +265,9 @@ int runFolder(const std::filesystem::path& folder, const std::string& spec, std:
     printRun("workers", workers, inWorkers.concurrency());
     if (local) {
         printRun("in-process", *local, inProcess.concurrency());
-        printLine("workers/in-process ", {decimal(workers.seconds / local->seconds, 3), " same-results ",
-                                          local->batch.files == workers.batch.files ? "yes" : "no"});
+        printLine("workers/in-process ",
+                  {NumberText::fixed(workers.seconds / local->seconds, 3), " same-results ",
+                   local->batch.files == workers.batch.files ? "yes" : "no"});
     }
     printPeakMemory();
     return 0;
@@ -297,7 +288,8 @@ int runHanging(int files, int hanging, double timeout, std::optional<int> concur
     printRun("normal", plain, engine.concurrency());
     printRun("hanging", hostile, engine.concurrency());
     const double bound = plain.seconds + hanging * timeout / engine.concurrency() + timeout;
-    printLine("bound-seconds ", {decimal(bound, 3), " within ", hostile.seconds <= bound ? "yes" : "no"});
+    printLine("bound-seconds ",
+              {NumberText::fixed(bound, 3), " within ", hostile.seconds <= bound ? "yes" : "no"});
     printPeakMemory();
     return 0;
 }

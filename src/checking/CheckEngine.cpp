@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace pallowmere {

@@ -78,8 +78,7 @@ public:
     /// The document information fields; none when the document has no information dictionary.
     virtual std::optional<PDFDocumentAttributes> attributes() const = 0;
     /// The fonts the pages use, each combination of name and flags once, in the order first met.
-    /// Polls the stop check before the first page and after every page but the last; a stop returns
-    /// the fonts gathered so far.
+    /// Polls the stop check as forEachPage() does; a stop returns the fonts gathered so far.
     virtual std::vector<PDFFontUsage> scanFonts(const StopCheck& stop) const = 0;
     /// PDFPage::characterCount() of each page by zero-based index up to obtainablePageCount(), 0 for a
     /// page that cannot be obtained, with the text of up to `readers` pages extracted at once; none once

@@ -322,21 +322,15 @@ std::vector<PDFFontUsage> PDFFileDocument::scanFonts(const StopCheck& stop) cons
         return gathered_->fonts;
     }
     std::vector<PDFFontUsage> fonts;
-    const int count = pageCount();
-    if (count == 0 || stop.stopRequested()) {
-        return fonts;
-    }
-    // Pages past the walked ones cannot be obtained and add nothing.
-    const int last = obtainablePageCount();
     std::unordered_set<std::string> seen;
     PDFResourceWalk::FormScanMemo memo;
-    for (int number = 1; number <= last; ++number) {
+    forEachPage(stop, [&](int number) {
         std::vector<PDFFontUsage> entries;
         try {
             auto resources = PDFResourceWalk::inheritedResources(walkedPage(number - 1));
             if (!resources.isNull() &&
                 !PDFResourceWalk::scanPageFonts(resources, number, memo, stop, entries)) {
-                return fonts;
+                return false;
             }
         } catch (const std::exception&) {
             entries.clear();
@@ -346,10 +340,8 @@ std::vector<PDFFontUsage> PDFFileDocument::scanFonts(const StopCheck& stop) cons
                 fonts.push_back(std::move(entry));
             }
         }
-        if (number < last && stop.stopRequested()) {
-            return fonts;
-        }
-    }
+        return true;
+    });
     return fonts;
 }
 
