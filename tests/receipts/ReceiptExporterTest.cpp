@@ -47,12 +47,6 @@ public:
     std::vector<SaveLocationRequest> requests;
 };
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
-
 class ReceiptExporterTest : public ::testing::Test
 {
 protected:
@@ -81,7 +75,7 @@ TEST_F(ReceiptExporterTest, FirstReceiptAsksAndRemembersTheFolder)
     const auto written = ReceiptExporter::save(bytes("first"), testing::sampleTime(), settings, chooser);
 
     EXPECT_EQ(written, chosen / defaultName);
-    EXPECT_EQ(readFile(written.value()), "first");
+    EXPECT_EQ(testing::readWholeFile(written.value()), "first");
     ASSERT_EQ(chooser.requests.size(), 1U);
     EXPECT_EQ(chooser.requests[0],
               (SaveLocationRequest{"Save Receipt", "Save", defaultName, "application/pdf", true}));
@@ -101,9 +95,9 @@ TEST_F(ReceiptExporterTest, LaterReceiptsGoToTheRememberedFolderUnderNumberedNam
     EXPECT_EQ(first, remembered / defaultName);
     EXPECT_EQ(second, remembered / "pallowmere-receipt-20250314-0905-2.pdf");
     EXPECT_EQ(third, remembered / "pallowmere-receipt-20250314-0905-3.pdf");
-    EXPECT_EQ(readFile(first.value()), "1");
-    EXPECT_EQ(readFile(second.value()), "2");
-    EXPECT_EQ(readFile(third.value()), "3");
+    EXPECT_EQ(testing::readWholeFile(first.value()), "1");
+    EXPECT_EQ(testing::readWholeFile(second.value()), "2");
+    EXPECT_EQ(testing::readWholeFile(third.value()), "3");
     EXPECT_EQ(settings.value("ReceiptOutputBookmark"), remembered.string());
 }
 
@@ -128,8 +122,8 @@ TEST_F(ReceiptExporterTest, ChosenNameNeverReplacesAnExistingFile)
         const auto written = ReceiptExporter::save(bytes("new"), testing::sampleTime(), settings, chooser);
 
         EXPECT_EQ(written, chosen / item.expected);
-        EXPECT_EQ(readFile(chosen / item.typed), "existing");
-        EXPECT_EQ(readFile(written.value()), "new");
+        EXPECT_EQ(testing::readWholeFile(chosen / item.typed), "existing");
+        EXPECT_EQ(testing::readWholeFile(written.value()), "new");
     }
 }
 
@@ -225,8 +219,8 @@ TEST_F(ReceiptExporterTest, ReceiptAppearsUnderItsNameOnlyWhenComplete)
         arrived = true;
     }
     EXPECT_TRUE(arrived);
-    EXPECT_EQ(readFile(written.value()), "complete receipt");
-    EXPECT_EQ(readFile(remembered / defaultName), "earlier");
+    EXPECT_EQ(testing::readWholeFile(written.value()), "complete receipt");
+    EXPECT_EQ(testing::readWholeFile(remembered / defaultName), "earlier");
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(remembered), fs::directory_iterator()), 2);
 }
@@ -255,7 +249,7 @@ TEST_F(ReceiptExporterTest, StoreFailureAfterSavingIsIgnored)
     const auto written = ReceiptExporter::save(bytes("x"), testing::sampleTime(), failing, chooser);
 
     EXPECT_EQ(written, chosen / "r.pdf");
-    EXPECT_EQ(readFile(written.value()), "x");
+    EXPECT_EQ(testing::readWholeFile(written.value()), "x");
 }
 
 } // namespace
