@@ -13,7 +13,6 @@
 namespace pallowmere {
 namespace {
 
-const QString unreadableSpecFileMessage = QStringLiteral("The spec file could not be read.");
 const QString specExportFailedMessage =
     QStringLiteral("Couldn't save the spec. Choose another folder and try again.");
 
@@ -23,14 +22,6 @@ const OpenFileRequest specFileRequest{
     .prompt = "Import",
     .mimeType = "application/json",
 };
-
-// The chosen file read again, under the same limits as when it was validated.
-std::string readSpecFile(const std::filesystem::path& file)
-{
-    return Files::readCapped(file, Files::ReadLimits{.maxBytes = SpecLoader::maxSpecBytes,
-                                                     .sizeDecidesBeforeOpen = true,
-                                                     .readsPipesAndDevices = true});
-}
 
 // A spec id is any text: a "/" would make the proposed name a path, and a control character has no
 // place in a file name.
@@ -56,16 +47,14 @@ void AppModel::importSpec()
         return;
     }
     const std::filesystem::path& file = chosen.front();
+    // Read once: the bytes validated here are the bytes the library takes in.
     std::optional<Spec> loaded;
     std::string data;
     try {
-        loaded = SpecLoader::load(file);
-        data = readSpecFile(file);
+        data = SpecLoader::read(file);
+        loaded = SpecLoader::parse(data);
     } catch (const SpecValidationError& error) {
         setErrorMessage(QString::fromStdString(error.userMessage()));
-        return;
-    } catch (const Files::FileError&) {
-        setErrorMessage(unreadableSpecFileMessage);
         return;
     }
 

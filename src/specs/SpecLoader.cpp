@@ -647,20 +647,23 @@ Spec parse(std::string_view bytes)
                 false};
 }
 
-Spec load(const std::filesystem::path& file)
+std::string read(const std::filesystem::path& file)
 {
-    std::string bytes;
     try {
-        bytes = Files::readCapped(file, Files::ReadLimits{.maxBytes = maxSpecBytes,
-                                                          .sizeDecidesBeforeOpen = true,
-                                                          .readsPipesAndDevices = true});
+        return Files::readCapped(file, Files::ReadLimits{.maxBytes = maxSpecBytes,
+                                                         .sizeDecidesBeforeOpen = true,
+                                                         .readsPipesAndDevices = true});
     } catch (const Files::FileError& error) {
         if (error.step() == Files::FileError::Step::tooLarge) {
             failTooLarge();
         }
         failUnreadable();
     }
-    return parse(bytes);
+}
+
+Spec load(const std::filesystem::path& file)
+{
+    return parse(read(file));
 }
 
 Spec loadBuiltIn(std::string_view name)

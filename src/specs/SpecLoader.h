@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,7 +26,11 @@ std::vector<Spec> loadBuiltInSpecs();
 // The built-in resource of that name (without ".json"); its id is not compared with the name.
 Spec loadBuiltIn(std::string_view name);
 
-// A spec file. Reads at most maxSpecBytes + 1 bytes, whatever kind of file the path names.
+// A spec file's bytes, unparsed. Reads at most maxSpecBytes + 1 bytes, whatever kind of file the path
+// names; a file too large or unreadable throws the loader's error for it.
+std::string read(const std::filesystem::path& file);
+
+// A spec file: read, then parsed.
 Spec load(const std::filesystem::path& file);
 
 // A spec document's bytes.
