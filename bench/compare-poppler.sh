@@ -6,7 +6,9 @@
 # and prints the ratios (pipeline / check above 1 and check / pdftotext below 1 mean the check is
 # faster), and the peak memory of the largest worker against that of pdftotext on the largest file.
 #
-#   bench/compare-poppler.sh FOLDER [SPEC-ID-OR-FILE] [CONCURRENCY]
+#   bench/compare-poppler.sh FOLDER [SPEC-ID-OR-FILE] [CONCURRENCY] [UNDETERMINED]
+# UNDETERMINED is how many files of FOLDER are known to be undetermined (0); any other count stops the
+# comparison, whose figures would be void.
 #   BATCH_BENCH=path/to/batch_bench  (default: build/bench/bench/batch_bench)
 #
 # FOLDER may also be a single PDF file, which compares one large file with pdftotext alone.
@@ -16,6 +18,7 @@ target=${1:?usage: $0 FOLDER [SPEC] [CONCURRENCY]}
 spec=${2:-baseline-generic}
 cpus=$(nproc)
 jobs=${3:-$((cpus < 4 ? cpus : 4))}
+undetermined=${4:-0}
 bench=${BATCH_BENCH:-build/bench/bench/batch_bench}
 
 for tool in pdfinfo pdffonts pdftotext /usr/bin/time "$bench"; do
@@ -31,25 +34,27 @@ else
     find "$target" -type f -iname '*.pdf' -print0 | sort -z >"$list"
 fi
 
+# Fails with the command when it fails.
 seconds() {
     local start end
     start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || true
+    "$@" >/dev/null
     end=$(date +%s.%N)
     awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
 
 pipeline() {
-    xargs -0 -P "$jobs" -n 1 sh -c 'pdfinfo "$1"; pdffonts "$1"; pdftotext "$1" -' _ <"$list"
+    xargs -0 -P "$jobs" -n 1 sh -c 'pdfinfo "$1"; pdffonts "$1"; pdftotext "$1" -' _ <"$list" 2>/dev/null || true
 }
 textOnly() {
-    xargs -0 -P "$jobs" -n 1 sh -c 'pdftotext "$1" -' _ <"$list"
+    xargs -0 -P "$jobs" -n 1 sh -c 'pdftotext "$1" -' _ <"$list" 2>/dev/null || true
 }
 
-warm=$("$bench" --folder "$target" --spec "$spec" --concurrency "$jobs")
+check=("$bench" --folder "$target" --spec "$spec" --concurrency "$jobs" --undetermined "$undetermined")
+warm=$("${check[@]}")
 echo "$warm"
 workerPeak=$(awk '/worker-peak-MB/ { print $4 }' <<<"$warm")
-check=$(seconds "$bench" --folder "$target" --spec "$spec" --concurrency "$jobs")
+check=$(seconds "${check[@]}")
 poppler=$(seconds pipeline)
 text=$(seconds textOnly)
 # Peak resident memory of each pdftotext, apart from the timed runs.
