@@ -132,6 +132,9 @@ void reportRates(benchmark::State& state, const BatchResult& batch)
     state.counters["peakMB"] = peakMemoryMB();
 }
 
+// Set when a benchmark's batch had files that could not be checked; the program then fails.
+bool anyBenchmarkVoid = false;
+
 // Checks the folder's files with the default spec once per iteration.
 void checkRepeatedly(benchmark::State& state, const GeneratedFolder& folder)
 {
@@ -142,6 +145,7 @@ void checkRepeatedly(benchmark::State& state, const GeneratedFolder& folder)
         benchmark::DoNotOptimize(batch);
     }
     if (batch.undeterminedCount() != 0) {
+        anyBenchmarkVoid = true;
         state.SkipWithError("files could not be checked; the figures are void");
         return;
     }
@@ -373,5 +377,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return pallowmere::anyBenchmarkVoid ? 1 : 0;
 }
