@@ -141,6 +141,9 @@ std::optional<std::string> decodedObject(QPDFObjectHandle stream, std::size_t& b
     return object;
 }
 
+// Object number: offset in the file, generation.
+using XRefEntries = std::map<int, std::pair<std::uint64_t, int>>;
+
 // An xref table entry: always 20 bytes.
 std::string offsetEntry(std::uint64_t offset, int generation)
 {
@@ -148,6 +151,36 @@ std::string offsetEntry(std::uint64_t offset, int generation)
     std::snprintf(entry, sizeof entry, "%010llu %05d n\r\n", static_cast<unsigned long long>(offset),
                   generation);
     return std::string(entry, 20);
+}
+
+// The xref section of the update's objects, its trailer and the final startxref.
+void appendXRefSection(std::string& update, std::size_t fileSize, const XRefEntries& entries,
+                       QPDFObjectHandle trailer, std::uint64_t previous)
+{
+    const std::uint64_t xref = fileSize + update.size();
+    update += "xref\n";
+    for (auto it = entries.begin(); it != entries.end();) {
+        auto end = it;
+        int count = 0;
+        while (end != entries.end() && end->first == it->first + count) {
+            ++end;
+            ++count;
+        }
+        update += std::to_string(it->first) + " " + std::to_string(count) + "\n";
+        for (; it != end; ++it) {
+            update += offsetEntry(it->second.first, it->second.second);
+        }
+    }
+    const long long highest = entries.rbegin()->first;
+    update += "trailer\n<< /Size " +
+              std::to_string(std::max(trailer.getKey("/Size").getIntValue(), highest + 1)) + " /Root " +
+              trailer.getKey("/Root").unparse();
+    for (const char* key : {"/Info", "/ID"}) {
+        if (trailer.hasKey(key)) {
+            update += std::string(" ") + key + " " + trailer.getKey(key).unparse();
+        }
+    }
+    update += " /Prev " + std::to_string(previous) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
 }
 
 } // namespace
@@ -187,7 +220,7 @@ std::optional<std::string> decodedFontsUpdate(QPDF& qpdf, std::string_view bytes
         // Offsets count from the file's first byte, the update starting on a line of its own.
         std::string update = "\n";
         std::size_t budget = largestUpdate;
-        std::map<int, std::pair<std::uint64_t, int>> entries; // object number: offset, generation
+        XRefEntries entries;
         for (const auto& [id, stream] : streams) {
             if (stop.stopRequested()) {
                 return std::nullopt;
@@ -201,30 +234,7 @@ std::optional<std::string> decodedFontsUpdate(QPDF& qpdf, std::string_view bytes
             return std::nullopt;
         }
 
-        const std::uint64_t xref = bytes.size() + update.size();
-        update += "xref\n";
-        for (auto it = entries.begin(); it != entries.end();) {
-            auto end = it;
-            int count = 0;
-            while (end != entries.end() && end->first == it->first + count) {
-                ++end;
-                ++count;
-            }
-            update += std::to_string(it->first) + " " + std::to_string(count) + "\n";
-            for (; it != end; ++it) {
-                update += offsetEntry(it->second.first, it->second.second);
-            }
-        }
-        const long long highest = entries.rbegin()->first;
-        update += "trailer\n<< /Size " + std::to_string(std::max(size.getIntValue(), highest + 1)) +
-                  " /Root " + root.unparse();
-        for (const char* key : {"/Info", "/ID"}) {
-            if (trailer.hasKey(key)) {
-                update += std::string(" ") + key + " " + trailer.getKey(key).unparse();
-            }
-        }
-        update +=
-            " /Prev " + std::to_string(*previous) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        appendXRefSection(update, bytes.size(), entries, trailer, *previous);
         return update;
     } catch (const std::exception&) {
         return std::nullopt;
