@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pallowmere {
 
@@ -33,9 +36,21 @@ public:
     // the libraries keep for themselves, and a long batch would carry it from file to file.
     static constexpr std::uint64_t defaultRecycleAbove = std::uint64_t{256} << 20;
 
+    // The step at which a worker could not enter its sandbox; each is the exit status of a worker that
+    // refused to check for that reason.
+    enum class SandboxStep
+    {
+        process = 70,     // its own session, not dumpable, no new privileges, no inherited descriptors
+        fileAccess = 71,  // reads limited to the batch's files and the libraries' data
+        systemCalls = 72, // the system-call filter
+    };
+
     struct Settings
     {
         std::filesystem::path executable;
+        // The files the worker may read besides the libraries' data: the batch's files. Sent before its
+        // first request, as its sandbox is set up once, before it checks anything.
+        std::shared_ptr<const std::vector<std::filesystem::path>> readableFiles;
         std::uint64_t memoryLimit = defaultMemoryLimit; // the worker's address space, in bytes
         // Resident bytes after a file above which the lane replaces the worker before its next file.
         std::uint64_t recycleAbove = defaultRecycleAbove;
@@ -62,13 +77,21 @@ public:
 
     // Throws CheckWorkerFailure when the worker has ended.
     void send(const CheckWorkerProtocol::CheckRequest& request);
+    // Why a worker ended, from its wait status: that it refused to check and why, that it could not be
+    // started, or else `otherwise`.
+    static std::string endReason(int status, std::string_view otherwise);
     // Reads what has arrived without waiting: the result once it is whole, none while more is to come.
     // Throws CheckWorkerFailure when the worker ended or broke the protocol.
     std::optional<FileCheckResult> receive();
 
 private:
+    void sendFramed(const std::string& bytes);
+    // Kills the worker, waits for its end (once) and gives what endReason() says of it.
+    std::string reap(std::string_view otherwise = {});
+
     Files::ScopedFD socket_;
     pid_t pid_ = -1;
+    bool reaped_ = false;
     std::string received_;
 };
 
