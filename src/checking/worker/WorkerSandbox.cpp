@@ -181,7 +181,9 @@ bool filterSystemCalls()
     allowEach({SCMP_SYS(brk), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect),
                SCMP_SYS(madvise)});
     // Reading files and folders; the file rules decide which.
-    constexpr scmp_datum_t writing = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | __O_TMPFILE;
+    // O_TMPFILE without the O_DIRECTORY it carries, which opening a folder to read it sets.
+    constexpr scmp_datum_t temporaryFile = 020000000;
+    constexpr scmp_datum_t writing = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | temporaryFile;
     allow(SCMP_SYS(openat), {argument(2, SCMP_CMP_MASKED_EQ, 0, writing)});
     allow(SCMP_SYS(open), {argument(1, SCMP_CMP_MASKED_EQ, 0, writing)});
     allowEach({SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(lseek), SCMP_SYS(close),
