@@ -4,11 +4,17 @@
 
 #include <QApplication>
 
+#include <sys/prctl.h>
+
 #include <memory>
 
 int main(int argc, char** argv)
 {
     using namespace pallowmere;
+
+    // No process of the same user, a check worker taken over by a hostile file included, may read this
+    // one's memory or trace it.
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 
     QApplication qtApplication(argc, argv);
 

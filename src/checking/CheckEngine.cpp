@@ -304,16 +304,16 @@ std::unique_ptr<CheckEventStream> CheckEngine::run(std::vector<std::filesystem::
         const long pages = sysconf(_SC_PHYS_PAGES);
         const long pageSize = sysconf(_SC_PAGESIZE);
         if (pages > 0 && pageSize > 0) {
-            const WorkerBudget budget = workerBudget(
-                concurrency, workerSettings.memoryLimit,
-                static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize));
+            const WorkerBudget budget =
+                workerBudget(concurrency, workerSettings.memoryLimit,
+                             static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize));
             lanes = budget.lanes;
             workerSettings.memoryLimit = budget.memoryLimit;
         }
         workerSettings.readableFiles = std::make_shared<const std::vector<std::filesystem::path>>(paths);
     }
-    Batch batch{std::move(paths), spec_,   concurrency,  lanes,  fileTimeout_, work_, std::move(workerSettings),
-                cancellation,     wakeUp, events};
+    Batch batch{std::move(paths),          spec_,        concurrency, lanes, fileTimeout_, work_,
+                std::move(workerSettings), cancellation, wakeUp,      events};
     auto onTermination = [cancellation, wakeUp] {
         cancellation.requestStop();
         wakeUp->notify();

@@ -99,7 +99,8 @@ int probe(const std::string& readable, const std::string& secret)
         {"setns", [] { return outcome(setns(STDIN_FILENO, 0)); }},
         // An unknown file system: a mount that got through fails differently.
         {"mount", [] { return outcome(mount("none", "/", "pallowmere-none", MS_RDONLY, nullptr)); }},
-        {"open_by_handle_at", [] { return outcome(syscall(SYS_open_by_handle_at, AT_FDCWD, nullptr, O_RDONLY)); }},
+        {"open_by_handle_at",
+         [] { return outcome(syscall(SYS_open_by_handle_at, AT_FDCWD, nullptr, O_RDONLY)); }},
         {"perf_event_open", [&] { return outcome(syscall(SYS_perf_event_open, &event, 0, -1, -1, 0)); }},
         {"keyctl", [] { return outcome(syscall(SYS_keyctl, 0 /* KEYCTL_GET_KEYRING_ID */, -3, 0)); }},
         {"socket", [] { return outcome(socket(AF_UNIX, SOCK_STREAM, 0)); }},

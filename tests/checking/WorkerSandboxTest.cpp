@@ -1,7 +1,8 @@
+#include "checking/worker/WorkerSandbox.h"
+
 #include "PDFFixtureBuilder.h"
 #include "TemporaryFolder.h"
 #include "checking/CheckWorkerProcess.h"
-#include "checking/worker/WorkerSandbox.h"
 #include "specs/SpecLoader.h"
 
 #include <poll.h>
@@ -27,7 +28,8 @@ using testing::PDFFixtureFile;
 using testing::PDFFixturePage;
 
 // Each operation the probe tried inside the sandbox, with the errno it got (0: done).
-std::map<std::string, int> probeSandbox(const std::filesystem::path& readable, const std::filesystem::path& secret)
+std::map<std::string, int> probeSandbox(const std::filesystem::path& readable,
+                                        const std::filesystem::path& secret)
 {
     const std::string command = std::string(PALLOWMERE_SANDBOX_PROBE) + " '" + readable.string() + "' '" +
                                 secret.string() + "' </dev/null";
@@ -75,8 +77,9 @@ TEST(WorkerSandboxTest, CodeInsideAWorkerCanReadItsFileAndDoNothingElse)
 std::string refusal(const std::filesystem::path& executable, const std::filesystem::path& file)
 {
     try {
-        CheckWorkerProcess worker({.executable = executable,
-                                   .readableFiles = std::make_shared<const std::vector<std::filesystem::path>>(1, file)});
+        CheckWorkerProcess worker(
+            {.executable = executable,
+             .readableFiles = std::make_shared<const std::vector<std::filesystem::path>>(1, file)});
         worker.send({file, SpecLoader::loadBuiltIn("baseline-generic").raw.canonicalString()});
         for (;;) {
             pollfd readable{worker.descriptor(), POLLIN, 0};

@@ -33,10 +33,10 @@ constexpr bool sanitizedBuild = false;
 #endif
 
 // Landlock rights and fields newer than the system's headers; the kernel is asked which it knows.
-constexpr std::uint64_t accessFsTruncate = 1ULL << 14;  // ABI 3
-constexpr std::uint64_t accessFsIoctlDev = 1ULL << 15;  // ABI 5
-constexpr std::uint64_t accessNetBindTCP = 1ULL << 0;   // ABI 4
-constexpr std::uint64_t accessNetConnectTCP = 1ULL << 1; // ABI 4
+constexpr std::uint64_t accessFsTruncate = 1ULL << 14;       // ABI 3
+constexpr std::uint64_t accessFsIoctlDev = 1ULL << 15;       // ABI 5
+constexpr std::uint64_t accessNetBindTCP = 1ULL << 0;        // ABI 4
+constexpr std::uint64_t accessNetConnectTCP = 1ULL << 1;     // ABI 4
 constexpr std::uint64_t scopeAbstractUnixSocket = 1ULL << 0; // ABI 6
 constexpr std::uint64_t scopeSignal = 1ULL << 1;             // ABI 6
 
@@ -169,8 +169,8 @@ bool filterSystemCalls()
     }
     int failures = 0;
     const auto allow = [&](int call, std::initializer_list<scmp_arg_cmp> when = {}) {
-        failures += seccomp_rule_add_array(filter, SCMP_ACT_ALLOW, call, static_cast<unsigned int>(when.size()),
-                                           std::data(when)) != 0;
+        failures += seccomp_rule_add_array(filter, SCMP_ACT_ALLOW, call,
+                                           static_cast<unsigned int>(when.size()), std::data(when)) != 0;
     };
     const auto allowEach = [&](std::initializer_list<int> calls) {
         for (const int call : calls) {
@@ -208,15 +208,15 @@ bool filterSystemCalls()
     // falls back to clone.
     allow(SCMP_SYS(clone), {argument(0, SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)});
     failures += seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) != 0;
-    allowEach({SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(futex), SCMP_SYS(exit), SCMP_SYS(exit_group),
-               SCMP_SYS(gettid), SCMP_SYS(getpid), SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity),
-               SCMP_SYS(getcpu), SCMP_SYS(set_tid_address)});
+    allowEach({SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(futex), SCMP_SYS(exit),
+               SCMP_SYS(exit_group), SCMP_SYS(gettid), SCMP_SYS(getpid), SCMP_SYS(sched_yield),
+               SCMP_SYS(sched_getaffinity), SCMP_SYS(getcpu), SCMP_SYS(set_tid_address)});
     for (const scmp_datum_t option : {PR_SET_NAME, PR_GET_NAME}) {
         allow(SCMP_SYS(prctl), {argument(0, SCMP_CMP_EQ, option)});
     }
     // Signals, to this process only (abort, and the C library's own between its threads).
-    allowEach({SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn), SCMP_SYS(sigaltstack),
-               SCMP_SYS(restart_syscall)});
+    allowEach({SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn),
+               SCMP_SYS(sigaltstack), SCMP_SYS(restart_syscall)});
     const auto self = static_cast<scmp_datum_t>(getpid());
     allow(SCMP_SYS(kill), {argument(0, SCMP_CMP_EQ, self)});
     allow(SCMP_SYS(tgkill), {argument(0, SCMP_CMP_EQ, self)});
@@ -229,7 +229,8 @@ bool filterSystemCalls()
     if (sanitizedBuild) {
         // The sanitizers' own: the pipe they test memory with, reading their process's state, yielding
         // while they wait.
-        allowEach({SCMP_SYS(pipe2), SCMP_SYS(getppid), SCMP_SYS(sched_getparam), SCMP_SYS(sched_getscheduler)});
+        allowEach(
+            {SCMP_SYS(pipe2), SCMP_SYS(getppid), SCMP_SYS(sched_getparam), SCMP_SYS(sched_getscheduler)});
     }
     // Every thread, the ones the runtimes started before main included.
     failures += seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) != 0;
