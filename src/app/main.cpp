@@ -2,9 +2,9 @@
 #include "ui/Application.h"
 #include "ui/MainWindow.h"
 
-#include <QApplication>
-
 #include <sys/prctl.h>
+
+#include <QApplication>
 
 #include <memory>
 

@@ -288,7 +288,7 @@ CheckEngine::CheckEngine(Spec spec, Options options)
     , work_(std::move(options.work))
     , workerSettings_{options.workerExecutable.empty() ? CheckWorkerProcess::defaultExecutable()
                                                        : std::move(options.workerExecutable),
-                      nullptr, options.workerMemoryLimit}
+                      options.workerMemoryLimit}
 {}
 
 std::unique_ptr<CheckEventStream> CheckEngine::run(std::vector<std::filesystem::path> paths,

@@ -88,18 +88,16 @@ CheckWorkerProcess::~CheckWorkerProcess()
     reap();
 }
 
-std::string CheckWorkerProcess::reap(std::string_view otherwise)
+int CheckWorkerProcess::reap()
 {
-    if (!reaped_) {
-        // A worker that closed its socket may still run; it must not hold the batch.
+    if (!status_) {
+        // A worker that is already exiting keeps its own status.
         kill(pid_, SIGKILL);
         int status = 0;
-        reaped_ = true;
-        if (Files::retryOnInterrupt([&] { return waitpid(pid_, &status, 0); }) == pid_) {
-            return endReason(status, otherwise);
-        }
+        Files::retryOnInterrupt([&] { return waitpid(pid_, &status, 0); });
+        status_ = status;
     }
-    return std::string(otherwise);
+    return *status_;
 }
 
 std::string CheckWorkerProcess::endReason(int status, std::string_view otherwise)
@@ -155,7 +153,7 @@ void CheckWorkerProcess::sendFramed(const std::string& bytes)
         const ssize_t n = Files::retryOnInterrupt(
             [&] { return ::send(socket_.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL); });
         if (n <= 0) {
-            throw CheckWorkerFailure(reap("the worker ended before taking its request"));
+            throw CheckWorkerFailure(endReason(reap(), "the worker ended before taking its request"));
         }
         sent += static_cast<std::size_t>(n);
     }
@@ -185,7 +183,7 @@ std::optional<FileCheckResult> CheckWorkerProcess::receive()
     }
     if (!message) {
         if (ended) {
-            throw CheckWorkerFailure(reap("the worker ended during a check"));
+            throw CheckWorkerFailure(endReason(reap(), "the worker ended during a check"));
         }
         return std::nullopt;
     }

@@ -48,12 +48,12 @@ public:
     struct Settings
     {
         std::filesystem::path executable;
-        // The files the worker may read besides the libraries' data: the batch's files. Sent before its
-        // first request, as its sandbox is set up once, before it checks anything.
-        std::shared_ptr<const std::vector<std::filesystem::path>> readableFiles;
         std::uint64_t memoryLimit = defaultMemoryLimit; // the worker's address space, in bytes
         // Resident bytes after a file above which the lane replaces the worker before its next file.
         std::uint64_t recycleAbove = defaultRecycleAbove;
+        // The files the worker may read besides the libraries' data: the batch's files. Sent before its
+        // first request, as its sandbox is set up once, before it checks anything.
+        std::shared_ptr<const std::vector<std::filesystem::path>> readableFiles = nullptr;
     };
 
     // Starts the process. It dies with the thread that started it. Throws std::system_error when it
@@ -77,21 +77,21 @@ public:
 
     // Throws CheckWorkerFailure when the worker has ended.
     void send(const CheckWorkerProtocol::CheckRequest& request);
-    // Why a worker ended, from its wait status: that it refused to check and why, that it could not be
-    // started, or else `otherwise`.
-    static std::string endReason(int status, std::string_view otherwise);
     // Reads what has arrived without waiting: the result once it is whole, none while more is to come.
     // Throws CheckWorkerFailure when the worker ended or broke the protocol.
     std::optional<FileCheckResult> receive();
 
 private:
+    // Why a worker ended, from its wait status: that it refused to check and why, that it could not be
+    // started, or else `otherwise`.
+    static std::string endReason(int status, std::string_view otherwise);
     void sendFramed(const std::string& bytes);
-    // Kills the worker, waits for its end (once) and gives what endReason() says of it.
-    std::string reap(std::string_view otherwise = {});
+    // Kills the process if it still runs and collects it; how it ended, as waitpid tells.
+    int reap();
 
     Files::ScopedFD socket_;
     pid_t pid_ = -1;
-    bool reaped_ = false;
+    std::optional<int> status_; // once reaped
     std::string received_;
 };
 

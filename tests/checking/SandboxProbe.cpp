@@ -58,13 +58,14 @@ int openOutcome(const std::string& path, int flags)
     return 0;
 }
 
-int probe(const std::string& readable, const std::string& secret)
+[[noreturn]] void probe(const std::string& readable, const std::string& secret)
 {
     const pid_t parent = getppid();
     const int landlock = WorkerSandbox::landlockVersion(); // asked before the filter refuses the call
     if (WorkerSandbox::enter({readable})) {
         std::puts("sandbox 1");
-        return 1;
+        std::fflush(stdout);
+        _exit(1);
     }
     const std::string parentFolder = "/proc/" + std::to_string(parent);
     char byte = 'x';
@@ -125,7 +126,9 @@ int probe(const std::string& readable, const std::string& secret)
         std::printf("%s %d\n", name.c_str(), operation());
     }
     std::printf("landlock %d\n", landlock);
-    return 0;
+    // Inside the sandbox the leak checker, which runs at exit, cannot work; nothing is left to check.
+    std::fflush(stdout);
+    _exit(0);
 }
 
 // Runs the real worker in a process that refuses one step of its sandbox: the system-call filter, or
@@ -156,12 +159,12 @@ int runDenying(std::string_view what, char** argv)
 
 int main(int argc, char** argv)
 {
-    const std::string_view name = std::filesystem::path(argv[0]).filename().native();
+    const std::string name = std::filesystem::path(argv[0]).filename().string();
     if (name.starts_with("deny-")) {
         return runDenying(name, argv);
     }
     if (argc != 3) {
         return 2;
     }
-    return probe(argv[1], argv[2]);
+    probe(argv[1], argv[2]);
 }

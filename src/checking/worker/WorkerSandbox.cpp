@@ -227,10 +227,7 @@ bool filterSystemCalls()
                SCMP_SYS(getegid)});
     allow(SCMP_SYS(prlimit64), {argument(0, SCMP_CMP_EQ, 0), argument(2, SCMP_CMP_EQ, 0)});
     if (sanitizedBuild) {
-        // The sanitizers' own: the pipe they test memory with, reading their process's state, yielding
-        // while they wait.
-        allowEach(
-            {SCMP_SYS(pipe2), SCMP_SYS(getppid), SCMP_SYS(sched_getparam), SCMP_SYS(sched_getscheduler)});
+        allow(SCMP_SYS(pipe2)); // the sanitizers test memory by writing it into a pipe
     }
     // Every thread, the ones the runtimes started before main included.
     failures += seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) != 0;
