@@ -17,8 +17,8 @@ constexpr std::string_view temporaryNameCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t temporaryNameSuffixLength = 6;
 constexpr int temporaryNameAttempts = 100;
-// Atomic replacements hold the user's private data; new files are meant to be shared like any other.
-constexpr mode_t replacementMode = 0600;
+constexpr mode_t privateFileMode = 0600;
+// New receipts and exported documents are meant to be shared like any other.
 constexpr mode_t newFileMode = 0666;
 
 FileError systemFailure(FileError::Step step, const std::filesystem::path& path, int error = errno)
@@ -240,11 +240,11 @@ std::string readCapped(const std::filesystem::path& file, const ReadLimits& limi
 }
 
 void writeAtomically(const std::filesystem::path& file, std::span<const std::byte> bytes,
-                     const std::function<void()>& beforeReplacing)
+                     const std::function<void()>& beforeReplacing, Readers readers)
 {
     const std::filesystem::path folder = folderOf(file);
-    const std::filesystem::path temporary =
-        writeTemporaryFile(folder, file.filename().string(), bytes, replacementMode);
+    const std::filesystem::path temporary = writeTemporaryFile(
+        folder, file.filename().string(), bytes, readers == Readers::owner ? privateFileMode : newFileMode);
     try {
         if (beforeReplacing) {
             beforeReplacing();
