@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <random>
 #include <utility>
 
@@ -316,13 +317,20 @@ bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesy
     return true;
 }
 
-void removeTemporaryFilesOf(const std::filesystem::path& file)
+void removeTemporaryFilesOf(const std::filesystem::path& file, std::chrono::seconds minimumAge)
 {
     const std::string stem = file.filename().string();
+    const std::time_t newest = std::time(nullptr) - static_cast<std::time_t>(minimumAge.count());
+    const auto oldEnough = [&](const std::filesystem::path& path) {
+        struct stat status
+        {};
+        return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_mtime <= newest;
+    };
     std::error_code error;
     for (std::filesystem::directory_iterator entries(folderOf(file), error), end; !error && entries != end;
          entries.increment(error)) {
-        if (isTemporaryNameOf(entries->path().filename().string(), stem)) {
+        if (isTemporaryNameOf(entries->path().filename().string(), stem) &&
+            (minimumAge == std::chrono::seconds::zero() || oldEnough(entries->path()))) {
             ::unlink(entries->path().c_str());
         }
     }

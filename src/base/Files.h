@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -120,7 +121,10 @@ std::filesystem::path writeNewFile(std::span<const std::byte> bytes, const std::
 bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Deletes the temporary files that writes killed before their rename left beside the file. Touches
-// nothing else, and a folder that cannot be read is no failure.
-void removeTemporaryFilesOf(const std::filesystem::path& file);
+// nothing else, and a folder that cannot be read is no failure. With a minimum age, only regular files
+// unchanged for at least that long go: in a folder that others write to, a younger one may be the
+// write of another running instance.
+void removeTemporaryFilesOf(const std::filesystem::path& file,
+                            std::chrono::seconds minimumAge = std::chrono::seconds::zero());
 
 } // namespace pallowmere::Files
