@@ -23,9 +23,7 @@
 namespace pallowmere {
 namespace {
 
-using testing::PDFFixtureBuilder;
 using testing::PDFFixtureFile;
-using testing::PDFFixturePage;
 
 struct PageFacts
 {
@@ -101,14 +99,7 @@ std::string mappedTextPDF(std::optional<std::string> map = std::nullopt)
                              "1 begincodespacerange <00> <FF> endcodespacerange\n"
                              "2 beginbfchar <41> <005A> <42> <0059> endbfchar\n"
                              "endcmap CMapName currentdict /CMap defineresource pop end end\n";
-    PDFFixtureBuilder builder;
-    const int toUnicode = builder.addStream("/Filter /FlateDecode", deflated(map.value_or(cmap)));
-    const int font = builder.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
-                                       PDFFixtureBuilder::ref(toUnicode) + " >>");
-    PDFFixturePage page;
-    page.resourcesRaw = "<< /Font << /F1 " + PDFFixtureBuilder::ref(font) + " >> >>";
-    page.contentExtra = "BT /F1 12 Tf 72 720 Td (AB) Tj ET\n";
-    return builder.addPage(page).build();
+    return testing::fontMapPDF(deflated(map.value_or(cmap)), "AB");
 }
 
 TEST(PDFDecodedFontsTest, TheFontsDecodedOnceGiveTheSameFacts)
