@@ -108,45 +108,31 @@ TEST_F(MenuCommandsTest, FileItemsMirrorTheModelsGuards)
     struct Case
     {
         const char* name;
-        bool running;
-        bool results;
-        bool specDetail;
+        // Each case follows the one before it.
+        std::function<void()> arrange;
         std::vector<std::string> items;
     };
+    fixture.listFiles(*model, {"/filings/a.pdf"});
     const std::vector<Case> cases{
         {"idle",
-         false,
-         false,
-         false,
+         [] {},
          {"Choose Folder…", "Add Files…", "Export Receipt… (disabled)", "Import Spec…",
           "Export Spec… (disabled)", "Close Window", "Quit"}},
         {"spec detail open",
-         false,
-         false,
-         true,
+         [&] { model->showSpecDetail(model->specs().front().id); },
          {"Choose Folder…", "Add Files…", "Export Receipt… (disabled)", "Import Spec…", "Export Spec…",
           "Close Window", "Quit"}},
         {"running",
-         true,
-         false,
-         false,
+         [&] { model->runCheck(); },
          {"Choose Folder… (disabled)", "Add Files… (disabled)", "Export Receipt… (disabled)",
           "Import Spec… (disabled)", "Export Spec… (disabled)", "Close Window", "Quit"}},
         {"results shown",
-         false,
-         true,
-         false,
+         [&] { model->cancelRun(); },
          {"Choose Folder… (disabled)", "Add Files… (disabled)", "Export Receipt…", "Import Spec…",
           "Export Spec… (disabled)", "Close Window", "Quit"}},
     };
     for (const Case& c : cases) {
-        if (c.specDetail) {
-            model->showSpecDetail(model->specs().front().id);
-        } else {
-            model->closeSpecDetail();
-        }
-        AppModelTestAccess::setRunning(*model, c.running);
-        AppModelTestAccess::setSummary(*model, c.results ? std::optional(BatchResult{}) : std::nullopt);
+        c.arrange();
         EXPECT_EQ(items(*commands.fileMenu()), c.items) << c.name;
     }
 }
