@@ -378,15 +378,16 @@ struct AppModelFixture
         EXPECT_EQ(model.lastReceiptPath(), path);
     }
 
-    // Publishes the finished results of the last run at once, the last one's name as the file that
+    // Publishes each finished result of the last run as it arrives, the last one's name as the file that
     // finished last.
     void publishFinished(std::vector<FileCheckResult> results)
     {
-        clock->advance(std::chrono::milliseconds(100));
         for (FileCheckResult& result : results) {
+            // Each one after the publication interval.
+            clock->advance(std::chrono::milliseconds(100));
             engine->send(CheckEvent::fileFinished(std::move(result)), engine->runs.size() - 1);
+            QCoreApplication::sendPostedEvents();
         }
-        QCoreApplication::sendPostedEvents();
     }
 
     // Lists the results' files and runs a batch of them to its end through the fake engine, as a real
