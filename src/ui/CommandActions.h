@@ -16,7 +16,7 @@ class CommandActions final : public QObject
     Q_OBJECT
 
 public:
-    CommandActions(AppModel& model, QObject* parent = nullptr);
+    explicit CommandActions(AppModel& model, QObject* parent = nullptr);
 
     QAction* chooseFolder() const { return chooseFolder_; }
     QAction* addFiles() const { return addFiles_; }
