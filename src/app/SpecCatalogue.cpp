@@ -228,7 +228,9 @@ std::optional<QString> SpecCatalogue::exportSpec() const
     }
     try {
         const std::string json = library_->exportJSON(spec->id);
-        Files::writeAtomically(*destination, std::as_bytes(std::span(json)));
+        // A document for colleagues too, unlike the private saved-spec file.
+        Files::writeAtomically(*destination, std::as_bytes(std::span(json)), {},
+                               Files::Readers::asUmaskAllows);
     } catch (const std::exception&) {
         return QStringLiteral("Couldn't save the spec. Choose another folder and try again.");
     }

@@ -2,6 +2,9 @@
 
 #include "updates/UpdateChecker.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include <utility>
 
 namespace pallowmere {
@@ -18,6 +21,19 @@ QUrl withPathSegment(QUrl url, const QString& segment)
     url.setPath(path + segment, QUrl::TolerantMode);
     return url;
 }
+
+// Keeps a checker alive while it is a child of the application.
+class CheckerHolder final : public QObject
+{
+public:
+    explicit CheckerHolder(std::shared_ptr<AbstractUpdateChecker> checker)
+        : QObject(QCoreApplication::instance())
+        , checker_(std::move(checker))
+    {}
+
+private:
+    std::shared_ptr<AbstractUpdateChecker> checker_;
+};
 
 } // namespace
 
@@ -88,9 +104,18 @@ void UpdateStatus::checkNow(std::function<void()> done)
 
 void UpdateStatus::checkAutomatically()
 {
-    if (checker_) {
-        checker_->checkAutomatically();
+    if (!checker_) {
+        return;
     }
+    // The check holds its checker until it ends, so that its result is stored also when the model
+    // is gone first. The holder is released from the event loop, never inside the checker's own call,
+    // and goes with the application when the check never ends.
+    auto* holder = new CheckerHolder(checker_);
+    checker_->checkAutomatically([holder = QPointer<QObject>(holder)] {
+        if (holder) {
+            holder->deleteLater();
+        }
+    });
 }
 
 void UpdateStatus::showStatus()

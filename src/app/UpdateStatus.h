@@ -33,6 +33,7 @@ public:
 
     // The check the user asked for; done runs when it has ended, at once without a checker.
     void checkNow(std::function<void()> done);
+    // The launch check; it keeps the checker until it ends, also when the model goes first.
     void checkAutomatically();
     void showStatus();
     void dismissPanel();
