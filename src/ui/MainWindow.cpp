@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "ui/BatchControls.h"
+#include "ui/CommandActions.h"
 #include "ui/Divider.h"
 #include "ui/MenuCommands.h"
 #include "ui/PreRunArea.h"
@@ -12,6 +13,7 @@
 #include "ui/Theme.h"
 #include "ui/UpdateOverlay.h"
 
+#include <QAction>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -97,8 +99,11 @@ MainWindow::MainWindow(AppModel& model, DesktopServices& desktop, QWidget* paren
     root_ = new QWidget(this);
     root_->setObjectName(QStringLiteral("contentView"));
     root_->setMinimumSize(minimumContentSize);
+    // One action per command, for the menus, the buttons and the window's shortcuts.
+    commands_ = new CommandActions(model_, this);
+    addActions(commands_->all());
     chooser_ = new SpecChooser(model_, root_);
-    controls_ = new BatchControls(model_, root_);
+    controls_ = new BatchControls(model_, *commands_, root_);
     mainArea_ = new QStackedWidget(root_);
     mainArea_->setObjectName(QStringLiteral("mainArea"));
     specDetailScreen_ = new SpecDetailView(model_, desktop, mainArea_);
@@ -121,8 +126,10 @@ MainWindow::MainWindow(AppModel& model, DesktopServices& desktop, QWidget* paren
     dropHighlight_ = new DropHighlight(root_);
     root_->installEventFilter(this);
     updateOverlay_ = new UpdateOverlay(model_, root_);
-    menus_ = new MenuCommands(model_, menuBar());
-    connectMenus();
+    menus_ = new MenuCommands(model_, *commands_, menuBar());
+    connect(menus_, &MenuCommands::settingsWindowRequested, this, &MainWindow::settingsWindowRequested);
+    connect(specDetailScreen_, &SpecDetailView::importRequested, commands_->importSpec(), &QAction::trigger);
+    connect(specDetailScreen_, &SpecDetailView::exportRequested, commands_->exportSpec(), &QAction::trigger);
 
     connect(&model_, &AppModel::changed, this, &MainWindow::refresh);
     connect(chooser_, &SpecChooser::cardsChanged, this, &MainWindow::updateTabOrder);
@@ -134,18 +141,6 @@ MainWindow::MainWindow(AppModel& model, DesktopServices& desktop, QWidget* paren
         openingSize = openingSize.expandedTo(preferredSize.boundedTo(room));
     }
     resize(openingSize);
-}
-
-void MainWindow::connectMenus()
-{
-    connect(menus_, &MenuCommands::chooseFolderRequested, &model_, &AppModel::chooseFolder);
-    connect(menus_, &MenuCommands::addFilesRequested, &model_, &AppModel::addFiles);
-    connect(menus_, &MenuCommands::exportReceiptRequested, &model_, &AppModel::exportReceipt);
-    connect(menus_, &MenuCommands::importSpecRequested, &model_, &AppModel::importSpec);
-    connect(menus_, &MenuCommands::exportSpecRequested, &model_, &AppModel::exportSpec);
-    connect(menus_, &MenuCommands::settingsWindowRequested, this, &MainWindow::settingsWindowRequested);
-    connect(specDetailScreen_, &SpecDetailView::importRequested, &model_, &AppModel::importSpec);
-    connect(specDetailScreen_, &SpecDetailView::exportRequested, &model_, &AppModel::exportSpec);
 }
 
 void MainWindow::refresh()

@@ -80,7 +80,7 @@ TEST_F(PreRunAreaTest, ARunningBatchShowsItsProgressAndLocksTheList)
     EXPECT_FALSE(find<QPushButton>(QStringLiteral("removeAllButton")).isEnabled());
     EXPECT_FALSE(removeButton("/filings/a.pdf").isEnabled());
 
-    AppModelTestAccess::setProgress(*model, 1, 2, QStringLiteral("Checking"), QStringLiteral("a.pdf"));
+    fixture.publishFinished({finishedFile("/filings/a.pdf")});
     EXPECT_EQ(text("fileBoxHeadline"), QStringLiteral("Checking 1 of 2 — 1 file left"));
     EXPECT_EQ(text("fileBoxLastFinished"), QStringLiteral("Last finished: a.pdf"));
     EXPECT_EQ(find<QProgressBar>(QStringLiteral("fileBoxProgress")).value(), 500);
