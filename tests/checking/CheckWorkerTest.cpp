@@ -37,6 +37,10 @@ constexpr bool sanitized = true;
 constexpr bool sanitized = false;
 #endif
 
+const std::string endedReason = "The check of the file stopped unexpectedly. The file may be damaged.";
+const std::string outOfMemoryReason =
+    "The file needed more memory than a check may use. It may be too large or damaged.";
+
 const Spec& filingSpec()
 {
     static const Spec spec = SpecLoader::loadBuiltIn("baseline-generic");
@@ -225,7 +229,7 @@ TEST(CheckWorkerTest, AFileThatNeedsMoreMemoryThanTheLimitIsUndeterminedAndTheBa
     options.workerMemoryLimit = std::uint64_t{512} << 20;
     const auto files = check(options, {greedy.path(), good.path()});
     ASSERT_EQ(files.size(), 2U);
-    EXPECT_EQ(files[0], unreadableResult(greedy.path(), filingSpec()));
+    EXPECT_EQ(files[0], undeterminedResult(greedy.path(), filingSpec(), outOfMemoryReason));
     EXPECT_EQ(files[1].conclusion, FileConclusion::passesThisSpec);
 }
 
@@ -243,7 +247,7 @@ TEST(CheckWorkerTest, AWorkerKilledFromOutsideCostsOnlyItsFile)
     kill(workers[0], SIGKILL);
     const auto files = filesOf(*stream);
     ASSERT_EQ(files.size(), 2U);
-    EXPECT_EQ(files[0], unreadableResult(hanging.path(), filingSpec()));
+    EXPECT_EQ(files[0], undeterminedResult(hanging.path(), filingSpec(), endedReason));
     EXPECT_EQ(files[1].conclusion, FileConclusion::passesThisSpec);
 }
 
@@ -307,15 +311,27 @@ TEST(CheckWorkerTest, AWorkerThatStaysLargeAfterAFileIsReplacedAndOneThatShrinks
     }
 }
 
-TEST(CheckWorkerTest, AMissingWorkerMakesEachFileUndetermined)
+TEST(CheckWorkerTest, AWorkerThatCannotRunStopsTheBatchBeforeAnyFile)
 {
+    testing::TemporaryFolder folder;
+    const std::filesystem::path notExecutable = folder.write("pallowmere-check-worker", "#!/bin/sh\n");
     PDFFixtureFile good(textPDF(), "good.pdf");
-    CheckEngine::Options options = workerOptions(1, 60s);
-    options.workerExecutable = "/nonexistent/pallowmere-check-worker";
-    const auto files = check(options, {good.path(), good.path()});
-    ASSERT_EQ(files.size(), 2U);
-    EXPECT_EQ(files[0], unreadableResult(good.path(), filingSpec()));
-    EXPECT_EQ(files[1], files[0]);
+    const std::vector<std::pair<std::filesystem::path, std::string>> cases{
+        {folder.path() / "missing", " is missing"},
+        {notExecutable, " is not an executable file"},
+        {folder.path(), " is not an executable file"},
+    };
+    for (const auto& [executable, problem] : cases) {
+        SCOPED_TRACE(executable);
+        CheckEngine::Options options = workerOptions(1, 60s);
+        options.workerExecutable = executable;
+        try {
+            CheckEngine(filingSpec(), options).run({good.path(), good.path()});
+            ADD_FAILURE() << "the batch ran";
+        } catch (const CheckWorkerUnavailable& error) {
+            EXPECT_EQ(error.what(), executable.string() + problem);
+        }
+    }
 }
 
 } // namespace

@@ -11,16 +11,19 @@
 #include <malloc.h>
 #include <sched.h>
 #include <seccomp.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,6 +120,32 @@ bool enterSandbox()
     return loaded;
 }
 
+// Set once an allocation failed under the address-space cap: the file's result would be what the lack
+// of memory made of it, so the worker ends with CheckWorkerProtocol::outOfMemoryExitStatus instead.
+volatile std::sig_atomic_t memoryRanOut = 0;
+
+void noteFailedAllocation()
+{
+    memoryRanOut = 1;
+    throw std::bad_alloc();
+}
+
+// The PDF libraries' C allocators abort when memory runs out, right after the failed call.
+void endOnAbortForMemory(int /*signal*/)
+{
+    if (memoryRanOut || errno == ENOMEM) {
+        _exit(CheckWorkerProtocol::outOfMemoryExitStatus);
+    }
+}
+
+void reportRunningOutOfMemory()
+{
+    std::set_new_handler(noteFailedAllocation);
+    struct sigaction action = {};
+    action.sa_handler = endOnAbortForMemory;
+    sigaction(SIGABRT, &action, nullptr);
+}
+
 bool readMore(std::string& buffer)
 {
     char chunk[65536];
@@ -172,6 +201,9 @@ int serve()
         // The file's document is gone: its memory goes back to the system before the engine, seeing the
         // answer, looks at this worker's size.
         malloc_trim(0);
+        if (memoryRanOut) {
+            return CheckWorkerProtocol::outOfMemoryExitStatus;
+        }
         if (!writeAll(CheckWorkerProtocol::framed(CheckWorkerProtocol::encode(result)))) {
             return 1;
         }
@@ -186,9 +218,12 @@ int main(int argc, char** argv)
     if (!memoryLimit || !capAddressSpace(*memoryLimit)) {
         return 2;
     }
-    enterSandbox(); // best effort: a kernel without seccomp still gets the other limits
+    reportRunningOutOfMemory(); // before the sandbox, which need not allow it
+    enterSandbox();             // best effort: a kernel without seccomp still gets the other limits
     try {
         return serve();
+    } catch (const std::bad_alloc&) {
+        return CheckWorkerProtocol::outOfMemoryExitStatus;
     } catch (...) {
         return 1;
     }
