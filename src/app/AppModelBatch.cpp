@@ -1,6 +1,7 @@
 #include "app/AppModel.h"
 #include "base/NumberText.h"
 #include "base/Overloaded.h"
+#include "checking/CheckEngine.h"
 
 #include <QMetaObject>
 
@@ -18,6 +19,7 @@ constexpr std::size_t publicationGroupSize = 10;
 constexpr std::chrono::milliseconds publicationInterval{100};
 
 const QString cancelledMessage = QStringLiteral("Cancelled.");
+const QString workerUnavailableMessage = QStringLiteral("The check worker could not be started: ");
 
 QString text(const std::string& utf8)
 {
@@ -88,11 +90,19 @@ void AppModel::runCheck()
     assign(currentFileName_, QString(), Property::currentFileName);
 
     const unsigned token = ++runToken_;
-    checkRun_ = startCheckRun_(*spec, std::move(paths), [this, token] {
-        // Called on the batch's thread: the events are taken on the main thread, in their order.
-        QMetaObject::invokeMethod(
-            this, [this, token] { takeRunEvents(token); }, Qt::QueuedConnection);
-    });
+    try {
+        checkRun_ = startCheckRun_(*spec, std::move(paths), [this, token] {
+            // Called on the batch's thread: the events are taken on the main thread, in their order.
+            QMetaObject::invokeMethod(
+                this, [this, token] { takeRunEvents(token); }, Qt::QueuedConnection);
+        });
+    } catch (const CheckWorkerUnavailable& error) {
+        // Every file would fail alike: no batch runs, and the user is told once why.
+        resetRunState();
+        assign(isRunning_, false, Property::isRunning);
+        assign(progressText_, text(FileGatherer::statusLine(intake())), Property::progressText);
+        setErrorMessage(workerUnavailableMessage + text(error.what()) + QStringLiteral("."));
+    }
 }
 
 void AppModel::cancelRun()
