@@ -41,6 +41,9 @@ const std::string endedReason = "The check of the file stopped unexpectedly. The
 const std::string outOfMemoryReason =
     "The file needed more memory than a check may use. It may be too large or damaged.";
 
+const std::string brokeProtocolReason =
+    "The check of the file gave an invalid answer, which was set aside. The file may be damaged.";
+
 const Spec& filingSpec()
 {
     static const Spec spec = SpecLoader::loadBuiltIn("baseline-generic");
@@ -309,6 +312,40 @@ TEST(CheckWorkerTest, AWorkerThatStaysLargeAfterAFileIsReplacedAndOneThatShrinks
         EXPECT_EQ(checkInLane(*replacing, good.path()), expected);
         EXPECT_EQ(replacing->descriptor(), -1); // no worker until the next file
     }
+}
+
+TEST(CheckWorkerTest, AHostileAnswerCostsOnlyItsFileAndNamesWhy)
+{
+    // Each file's name tells the stand-in worker how to answer it; every other file passes.
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"oversized", brokeProtocolReason},        {"garbage", brokeProtocolReason},
+        {"extra-outcome", brokeProtocolReason},    {"missing-outcome", brokeProtocolReason},
+        {"contradicted", brokeProtocolReason},     {"huge-evidence", brokeProtocolReason},
+        {"long-text", brokeProtocolReason},        {"other-file", brokeProtocolReason},
+        {"lowered-severity", brokeProtocolReason}, {"crash", endedReason},
+        {"out-of-memory", outOfMemoryReason},
+    };
+    testing::TemporaryFolder folder;
+    const std::string document = textPDF();
+    const std::filesystem::path good = folder.write("good.pdf", document);
+    std::vector<std::filesystem::path> paths;
+    for (const auto& [name, reason] : cases) {
+        paths.push_back(folder.write(name + ".pdf", document));
+        paths.push_back(good);
+    }
+    CheckEngine::Options options = workerOptions(1, 600s); // an answer that never ends must not wait
+    options.workerExecutable = PALLOWMERE_HOSTILE_CHECK_WORKER;
+    std::vector<std::string> logged;
+    options.workerFailureLog = [&](const std::string& message) { logged.push_back(message); };
+
+    const auto files = check(options, paths);
+    ASSERT_EQ(files.size(), paths.size());
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        SCOPED_TRACE(cases[index].first);
+        EXPECT_EQ(files[2 * index], undeterminedResult(paths[2 * index], filingSpec(), cases[index].second));
+        EXPECT_EQ(files[2 * index + 1].conclusion, FileConclusion::passesThisSpec);
+    }
+    EXPECT_EQ(logged.size(), cases.size());
 }
 
 TEST(CheckWorkerTest, AWorkerThatCannotRunStopsTheBatchBeforeAnyFile)
