@@ -1,5 +1,6 @@
 #include "ui/ResultDetailPane.h"
 
+#include "base/NumberText.h"
 #include "ui/Badge.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Icons.h"
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace pallowmere {
 
@@ -39,6 +41,9 @@ const QString maskedNoteText =
 const QString fullNoteText = QStringLiteral(
     "Full values are shown only in this window. They are not saved, exported, or included in receipts.");
 const QString separator = QStringLiteral(" \u00B7 ");
+
+// A rule lists at most this many items, so only a page list of blank pages is cut short.
+constexpr std::size_t shownEvidenceLimit = 20;
 
 constexpr int padding = 14;
 constexpr int iconSize = 14;
@@ -88,6 +93,12 @@ QString joined(const std::vector<std::string>& codes)
         texts << QString::fromStdString(code);
     }
     return texts.join(QStringLiteral(", "));
+}
+
+QString moreEvidenceText(std::int64_t count)
+{
+    return QStringLiteral("and ") + QString::fromStdString(NumberText::integer(count)) +
+           QStringLiteral(" more");
 }
 
 } // namespace
@@ -345,12 +356,19 @@ QWidget* ResultDetailPane::makeOutcomeRow(const RuleOutcome& outcome, QWidget* p
         auto* evidence = new QVBoxLayout;
         evidence->setSpacing(2);
         evidence->setContentsMargins(0, 1, 0, 0);
-        for (const RuleEvidence& item : outcome.evidence) {
+        const std::size_t shown = std::min(outcome.evidence.size(), shownEvidenceLimit);
+        for (std::size_t index = 0; index < shown; ++index) {
             auto* line = makeText(QString(), caption, Theme::secondary(colours), true, row);
             line->setObjectName(QStringLiteral("evidence"));
             line->setTextInteractionFlags(Qt::TextSelectableByMouse);
             evidence->addWidget(line);
-            evidence_.push_back({line, item});
+            evidence_.push_back({line, outcome.evidence[index]});
+        }
+        if (shown < outcome.evidence.size()) {
+            const auto rest = static_cast<std::int64_t>(outcome.evidence.size() - shown);
+            auto* more = makeText(moreEvidenceText(rest), caption, Theme::secondary(colours), true, row);
+            more->setObjectName(QStringLiteral("evidenceMore"));
+            evidence->addWidget(more);
         }
         layout->addLayout(evidence);
     }
