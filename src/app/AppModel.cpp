@@ -231,23 +231,29 @@ std::vector<FileCheckResult> AppModel::filteredResults() const
 
 bool AppModel::passesRuleFilter(const FileCheckResult& result, RuleID rule)
 {
-    const auto outcome = result.outcome(rule);
+    const RuleOutcome* outcome = result.findOutcome(rule);
     return outcome && (outcome->status == RuleStatus::fail || outcome->status == RuleStatus::warning ||
                        outcome->status == RuleStatus::undetermined);
 }
 
 std::optional<FileCheckResult> AppModel::selectedResult() const
 {
-    if (!selectedResultID_) {
+    const FileCheckResult* found = findSelectedResult();
+    if (found == nullptr) {
         return std::nullopt;
+    }
+    return *found;
+}
+
+const FileCheckResult* AppModel::findSelectedResult() const
+{
+    if (!selectedResultID_) {
+        return nullptr;
     }
     const auto found = std::find_if(results_.begin(), results_.end(), [&](const FileCheckResult& result) {
         return result.path == *selectedResultID_;
     });
-    if (found == results_.end()) {
-        return std::nullopt;
-    }
-    return *found;
+    return found == results_.end() ? nullptr : &*found;
 }
 
 double AppModel::progressFraction() const

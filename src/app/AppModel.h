@@ -208,6 +208,8 @@ public:
     static bool passesRuleFilter(const FileCheckResult& result, RuleID rule);
     // Found among all results, also when the filter hides it.
     std::optional<FileCheckResult> selectedResult() const;
+    // The same without a copy, valid until the results change: a result may list every page.
+    const FileCheckResult* findSelectedResult() const;
     // 0 without a total, never above 1.
     double progressFraction() const;
     QString progressLabel() const;
@@ -353,7 +355,8 @@ private:
 
     // Handles the events of the run with that token that are waiting; those of an ended run are dropped.
     void takeRunEvents(unsigned token);
-    void handleRunEvent(const CheckEvent& event);
+    // Takes the event: a result may list every page of a large file, so it is moved, never copied.
+    void handleRunEvent(CheckEvent event);
     void handleFileFinished(FileCheckResult result);
     void handleFinished(BatchResult batch);
     void flushPendingResults(std::optional<QString> currentFileName,

@@ -129,23 +129,24 @@ void AppModel::takeRunEvents(unsigned token)
         if (!event) {
             return;
         }
-        handleRunEvent(*event);
+        handleRunEvent(std::move(*event));
     }
 }
 
-void AppModel::handleRunEvent(const CheckEvent& event)
+void AppModel::handleRunEvent(CheckEvent event)
 {
-    std::visit(Overloaded{
-                   [this](const CheckEvent::Started& started) {
-                       const Publication publication(*this);
-                       assign(runTotal_, started.total, Property::runTotal);
-                       assign(runCompleted_, 0, Property::runCompleted);
-                       assign(progressText_, progressLabel(runCompleted_, runTotal_), Property::progressText);
-                   },
-                   [this](const CheckEvent::FileFinished& finished) { handleFileFinished(finished.result); },
-                   [this](const CheckEvent::Finished& finished) { handleFinished(finished.batch); },
-               },
-               event.payload);
+    std::visit(
+        Overloaded{
+            [this](const CheckEvent::Started& started) {
+                const Publication publication(*this);
+                assign(runTotal_, started.total, Property::runTotal);
+                assign(runCompleted_, 0, Property::runCompleted);
+                assign(progressText_, progressLabel(runCompleted_, runTotal_), Property::progressText);
+            },
+            [this](CheckEvent::FileFinished& finished) { handleFileFinished(std::move(finished.result)); },
+            [this](CheckEvent::Finished& finished) { handleFinished(std::move(finished.batch)); },
+        },
+        event.payload);
 }
 
 void AppModel::handleFileFinished(FileCheckResult result)

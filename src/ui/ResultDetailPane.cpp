@@ -131,21 +131,38 @@ ResultDetailPane::ResultDetailPane(QWidget* parent)
     stack_->addWidget(scroll_);
 }
 
+ResultDetailPane::ShownResult ResultDetailPane::shownPart(const FileCheckResult& result)
+{
+    ShownResult shown{result.withEvidenceCut(shownEvidenceLimit), {}, hasFullValues(result)};
+    shown.evidenceCounts.reserve(result.outcomes.size());
+    for (const RuleOutcome& outcome : result.outcomes) {
+        shown.evidenceCounts.push_back(outcome.evidence.size());
+    }
+    return shown;
+}
+
 void ResultDetailPane::setResult(const std::optional<FileCheckResult>& result,
                                  const std::optional<Spec>& spec)
 {
-    const bool bothShown = result && spec;
-    const std::optional<FileCheckResult> shown = bothShown ? result : std::nullopt;
-    const std::optional<Spec> shownSpec = bothShown ? spec : std::nullopt;
-    if (shown == result_ && shownSpec == spec_) {
+    setResult(result ? &*result : nullptr, spec);
+}
+
+void ResultDetailPane::setResult(const FileCheckResult* result, const std::optional<Spec>& spec)
+{
+    const bool bothShown = result != nullptr && spec;
+    std::optional<ShownResult> shown;
+    if (bothShown) {
+        shown = shownPart(*result);
+    }
+    if (shown == result_ && (bothShown ? spec_ == spec : !spec_)) {
         return;
     }
     // Full values belong to one file; they never carry over to the next.
-    if (!shown || !result_ || shown->path != result_->path) {
+    if (!shown || !result_ || shown->result.path != result_->result.path) {
         showFullValues_ = false;
     }
-    result_ = shown;
-    spec_ = shownSpec;
+    result_ = std::move(shown);
+    spec_ = bothShown ? spec : std::nullopt;
     rebuild();
 }
 
@@ -213,7 +230,7 @@ void ResultDetailPane::rebuild()
         stack_->setCurrentWidget(placeholder_);
         return;
     }
-    const FileCheckResult& result = *result_;
+    const FileCheckResult& result = result_->result;
     const QPalette& colours = palette();
 
     auto* content = new QWidget;
@@ -271,7 +288,7 @@ void ResultDetailPane::rebuild()
         layout->addLayout(line);
     }
 
-    if (hasFullValues(result)) {
+    if (result_->hasFullValues) {
         auto* switchBlock = new QVBoxLayout;
         switchBlock->setSpacing(4);
         fullValuesButton_ = new QPushButton(content);
@@ -291,8 +308,8 @@ void ResultDetailPane::rebuild()
     layout->addWidget(makeDivider(content));
     auto* rows = new QVBoxLayout;
     rows->setSpacing(0);
-    for (const RuleOutcome& outcome : result.outcomes) {
-        rows->addWidget(makeOutcomeRow(outcome, content));
+    for (std::size_t index = 0; index < result.outcomes.size(); ++index) {
+        rows->addWidget(makeOutcomeRow(result.outcomes[index], result_->evidenceCounts[index], content));
         rows->addWidget(makeDivider(content));
     }
     layout->addLayout(rows);
@@ -303,7 +320,8 @@ void ResultDetailPane::rebuild()
     stack_->setCurrentWidget(scroll_);
 }
 
-QWidget* ResultDetailPane::makeOutcomeRow(const RuleOutcome& outcome, QWidget* parent)
+QWidget* ResultDetailPane::makeOutcomeRow(const RuleOutcome& outcome, std::size_t evidenceCount,
+                                          QWidget* parent)
 {
     const QPalette& colours = palette();
     const std::optional<SpecRule> rule = spec_->rule(outcome.rule);
@@ -356,16 +374,15 @@ QWidget* ResultDetailPane::makeOutcomeRow(const RuleOutcome& outcome, QWidget* p
         auto* evidence = new QVBoxLayout;
         evidence->setSpacing(2);
         evidence->setContentsMargins(0, 1, 0, 0);
-        const std::size_t shown = std::min(outcome.evidence.size(), shownEvidenceLimit);
-        for (std::size_t index = 0; index < shown; ++index) {
+        for (const RuleEvidence& item : outcome.evidence) {
             auto* line = makeText(QString(), caption, Theme::secondary(colours), true, row);
             line->setObjectName(QStringLiteral("evidence"));
             line->setTextInteractionFlags(Qt::TextSelectableByMouse);
             evidence->addWidget(line);
-            evidence_.push_back({line, outcome.evidence[index]});
+            evidence_.push_back({line, item});
         }
-        if (shown < outcome.evidence.size()) {
-            const auto rest = static_cast<std::int64_t>(outcome.evidence.size() - shown);
+        if (outcome.evidence.size() < evidenceCount) {
+            const auto rest = static_cast<std::int64_t>(evidenceCount - outcome.evidence.size());
             auto* more = makeText(moreEvidenceText(rest), caption, Theme::secondary(colours), true, row);
             more->setObjectName(QStringLiteral("evidenceMore"));
             evidence->addWidget(more);
