@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "base/NumberText.h"
+#include "base/UnicodeText.h"
 #include "ui/Buttons.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Divider.h"
@@ -211,7 +212,8 @@ void PreRunArea::showFiles(const std::vector<std::filesystem::path>& files)
         const QString path = pathText(file);
         auto* row = new QWidget(holder);
         row->setObjectName(QStringLiteral("fileRow:") + path);
-        const QString name = model_.displayName(file);
+        const QString name =
+            QString::fromStdString(UnicodeText::plainLine(model_.displayName(file).toStdString()));
         auto* label = new ClampedLabel(name, 1, Qt::ElideMiddle, row);
         label->setToolTip(path);
         auto* remove = new QToolButton(row);

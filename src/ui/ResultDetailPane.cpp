@@ -1,6 +1,7 @@
 #include "ui/ResultDetailPane.h"
 
 #include "base/NumberText.h"
+#include "base/UnicodeText.h"
 #include "ui/Badge.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Icons.h"
@@ -242,7 +243,7 @@ void ResultDetailPane::rebuild()
 
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
-    auto* name = makeClampedLabel(QString::fromStdString(result.fileName), 2,
+    auto* name = makeClampedLabel(QString::fromStdString(UnicodeText::plainLine(result.fileName)), 2,
                                   Theme::font(TextStyle::title3, QFont::DemiBold), TextInk::primary, content);
     name->setObjectName(QStringLiteral("detailFileName"));
     header->addWidget(name, 1, Qt::AlignTop);

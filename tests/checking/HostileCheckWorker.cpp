@@ -99,9 +99,10 @@ int main()
             }
             continue;
         }
+        // The engine first lists the files a worker may read; this one reads what it likes.
         const auto request = CheckWorkerProtocol::decodeRequest(*message);
         if (!request) {
-            return 1;
+            continue;
         }
         writeAll(answer(*request));
     }
