@@ -1,9 +1,11 @@
 // How quickly the results area shows a finished batch and applies a rule filter: the real model with the
 // app tests' fakes at its edges finishes a batch of N results, and the area reloads its list and paints
-// (show); then a rule filter is set and cleared again, each until painted (filter, clear). Offscreen;
-// prints the median and the slowest of each over the runs.
+// (show); then a rule filter is set and cleared again, each until painted (filter, clear), and the
+// second file is selected and the first again, each until its details are painted (select). With
+// --evidence N the first file's text-layer outcome lists N blank pages (1). Offscreen; prints the median and
+// the slowest of each over the runs.
 //
-//     results_area_bench [--files N] [--runs N]
+//     results_area_bench [--files N] [--runs N] [--evidence N]
 
 #include "AppModelTestSupport.h"
 #include "CountArguments.h"
@@ -25,12 +27,15 @@ struct Options
 {
     int files = 500;
     int runs = 20;
+    int evidence = 1;
 };
 
 std::optional<Options> parse(int argc, char** argv)
 {
     Options options;
-    if (!readCounts(argc, argv, {{"--files", &options.files}, {"--runs", &options.runs}})) {
+    if (!readCounts(
+            argc, argv,
+            {{"--files", &options.files}, {"--runs", &options.runs}, {"--evidence", &options.evidence}})) {
         return std::nullopt;
     }
     return options;
@@ -99,7 +104,7 @@ int main(int argc, char** argv)
     using namespace pallowmere;
     const std::optional<Options> options = parse(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: results_area_bench [--files N] [--runs N]\n");
+        std::fprintf(stderr, "usage: results_area_bench [--files N] [--runs N] [--evidence N]\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -110,7 +115,14 @@ int main(int argc, char** argv)
 
     AppModelFixture fixture;
     const std::unique_ptr<AppModel> model = fixture.makeModel();
-    const std::vector<FileCheckResult> results = batchOf(options->files);
+    std::vector<FileCheckResult> results = batchOf(std::max(options->files, 2));
+    std::vector<RuleEvidence>& blankPages =
+        results.front().outcomes[static_cast<std::size_t>(RuleID::textLayer)].evidence;
+    blankPages.clear();
+    for (int page = 1; page <= options->evidence; ++page) {
+        blankPages.push_back(RuleEvidence{EvidenceKind::page, page, std::nullopt,
+                                          "Blank page with no text and no image", std::nullopt});
+    }
     std::vector<std::filesystem::path> paths;
     for (const FileCheckResult& result : results) {
         paths.push_back(result.path);
@@ -123,6 +135,7 @@ int main(int argc, char** argv)
     std::vector<double> shows;
     std::vector<double> filters;
     std::vector<double> clears;
+    std::vector<double> selections;
     for (int run = 0; run < options->runs; ++run) {
         model->runCheck();
         fixture.engine->send(CheckEvent::started(options->files), fixture.engine->runs.size() - 1);
@@ -134,11 +147,15 @@ int main(int argc, char** argv)
         }));
         filters.push_back(timed(area, [&] { model->setRuleFilter(RuleID::pageGeometry); }));
         clears.push_back(timed(area, [&] { model->setRuleFilter(std::nullopt); }));
+        selections.push_back(timed(area, [&] { model->setSelectedResultID(results[1].path); }));
+        selections.push_back(timed(area, [&] { model->setSelectedResultID(results[0].path); }));
         model->startOver();
     }
-    std::printf("%d results, %d runs\n", options->files, options->runs);
+    std::printf("%zu results, %d runs, %d evidence items\n", results.size(), options->runs,
+                options->evidence);
     report("show", shows);
     report("filter", filters);
     report("clear", clears);
+    report("select", selections);
     return 0;
 }

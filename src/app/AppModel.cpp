@@ -1,6 +1,7 @@
 #include "app/AppModel.h"
 
 #include "app/AppEnvironment.h"
+#include "checking/CheckEngine.h"
 
 #include <QTimer>
 
@@ -238,7 +239,15 @@ void AppModel::runCheck()
     std::vector<std::filesystem::path> paths = files();
     specs_.setDetailID(std::nullopt);
     resetRunState();
-    batch_.start(spec, std::move(paths));
+    try {
+        batch_.start(spec, std::move(paths));
+    } catch (const CheckWorkerUnavailable& error) {
+        // Every file would fail alike: no batch runs, and the user is told once why.
+        resetRunState();
+        batch_.setProgressText(QString::fromStdString(FileGatherer::statusLine(files_.intake())));
+        setErrorMessage(QStringLiteral("The check worker could not be started: ") +
+                        QString::fromUtf8(error.what()) + QStringLiteral("."));
+    }
 }
 
 void AppModel::startOver()
@@ -254,16 +263,22 @@ void AppModel::startOver()
 
 std::optional<FileCheckResult> AppModel::selectedResult() const
 {
-    const auto& id = selectedResultID();
-    if (!id) {
-        return std::nullopt;
-    }
-    const auto found = std::find_if(results().begin(), results().end(),
-                                    [&](const FileCheckResult& result) { return result.path == *id; });
-    if (found == results().end()) {
+    const FileCheckResult* found = findSelectedResult();
+    if (found == nullptr) {
         return std::nullopt;
     }
     return *found;
+}
+
+const FileCheckResult* AppModel::findSelectedResult() const
+{
+    const auto& id = selectedResultID();
+    if (!id) {
+        return nullptr;
+    }
+    const auto found = std::find_if(results().begin(), results().end(),
+                                    [&](const FileCheckResult& result) { return result.path == *id; });
+    return found == results().end() ? nullptr : &*found;
 }
 
 bool AppModel::isListed(const FileCheckResult& result, const std::optional<RuleID>& filter)
@@ -271,7 +286,7 @@ bool AppModel::isListed(const FileCheckResult& result, const std::optional<RuleI
     if (!filter) {
         return true;
     }
-    const auto outcome = result.outcome(*filter);
+    const RuleOutcome* outcome = result.findOutcome(*filter);
     return outcome && (outcome->status == RuleStatus::fail || outcome->status == RuleStatus::warning ||
                        outcome->status == RuleStatus::undetermined);
 }

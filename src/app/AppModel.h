@@ -178,6 +178,8 @@ public:
     }
     // Found among all results, also when the filter hides it.
     std::optional<FileCheckResult> selectedResult() const;
+    // The same without a copy, valid until the results change: a result may list every page.
+    const FileCheckResult* findSelectedResult() const;
     const std::optional<RuleID>& ruleFilter() const { return batch_.ruleFilter(); }
     void setRuleFilter(std::optional<RuleID> rule) { batch_.setRuleFilter(rule); }
     // Whether the list shows the result under the filter: all results without one, else those whose

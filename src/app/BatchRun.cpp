@@ -2,6 +2,7 @@
 
 #include "base/NumberText.h"
 #include "base/Overloaded.h"
+#include "checking/CheckEngine.h"
 
 #include <QMetaObject>
 
@@ -135,11 +136,20 @@ void BatchRun::start(const Spec& spec, std::vector<std::filesystem::path> paths)
     changes_.assign(currentFileName_, QString(), ModelProperty::currentFileName);
 
     const unsigned token = ++runToken_;
-    checkRun_ = startCheckRun_(spec, std::move(paths), [this, token] {
-        // Called on the batch's thread: the events are taken on the main thread, in their order.
-        QMetaObject::invokeMethod(
-            &eventReceiver_, [this, token] { takeEvents(token); }, Qt::QueuedConnection);
-    });
+    try {
+        checkRun_ = startCheckRun_(spec, std::move(paths), [this, token] {
+            // Called on the batch's thread: the events are taken on the main thread, in their order.
+            QMetaObject::invokeMethod(
+                &eventReceiver_, [this, token] { takeEvents(token); }, Qt::QueuedConnection);
+        });
+    } catch (const CheckWorkerUnavailable&) {
+        // No batch ran: back to idle, and the caller tells the user why.
+        spec_.reset();
+        runPaths_.clear();
+        runStart_.reset();
+        changes_.assign(isRunning_, false, ModelProperty::isRunning);
+        throw;
+    }
 }
 
 void BatchRun::cancel()
@@ -169,24 +179,25 @@ void BatchRun::takeEvents(unsigned token)
         if (!event) {
             return;
         }
-        handle(*event);
+        handle(std::move(*event));
     }
 }
 
-void BatchRun::handle(const CheckEvent& event)
+void BatchRun::handle(CheckEvent event)
 {
-    std::visit(Overloaded{
-                   [this](const CheckEvent::Started& started) {
-                       const ModelChanges::Scope scope(changes_);
-                       changes_.assign(runTotal_, started.total, ModelProperty::runTotal);
-                       changes_.assign(runCompleted_, 0, ModelProperty::runCompleted);
-                       changes_.assign(progressText_, progressLabel(runCompleted_, runTotal_),
-                                       ModelProperty::progressText);
-                   },
-                   [this](const CheckEvent::FileFinished& finished) { handleFileFinished(finished.result); },
-                   [this](const CheckEvent::Finished& finished) { handleFinished(finished.batch); },
-               },
-               event.payload);
+    std::visit(
+        Overloaded{
+            [this](const CheckEvent::Started& started) {
+                const ModelChanges::Scope scope(changes_);
+                changes_.assign(runTotal_, started.total, ModelProperty::runTotal);
+                changes_.assign(runCompleted_, 0, ModelProperty::runCompleted);
+                changes_.assign(progressText_, progressLabel(runCompleted_, runTotal_),
+                                ModelProperty::progressText);
+            },
+            [this](CheckEvent::FileFinished& finished) { handleFileFinished(std::move(finished.result)); },
+            [this](CheckEvent::Finished& finished) { handleFinished(std::move(finished.batch)); },
+        },
+        event.payload);
 }
 
 void BatchRun::handleFileFinished(FileCheckResult result)

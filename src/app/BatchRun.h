@@ -57,6 +57,7 @@ public:
     void clearCurrentFileName();
 
     // Starts a batch of the files with the spec; the caller has checked that it may.
+    // Throws CheckWorkerUnavailable, and stays idle, when no file could be checked at all.
     void start(const Spec& spec, std::vector<std::filesystem::path> paths);
     // Ends the running batch and shows what finished, the other files as skipped.
     void cancel();
@@ -81,7 +82,8 @@ private:
 
     // Handles the events of the run with that token that are waiting; those of an ended run are dropped.
     void takeEvents(unsigned token);
-    void handle(const CheckEvent& event);
+    // Takes the event: a result may list every page of a large file, so it is moved, never copied.
+    void handle(CheckEvent event);
     void handleFileFinished(FileCheckResult result);
     void handleFinished(BatchResult batch);
     void flushPendingResults(std::optional<QString> currentFileName,

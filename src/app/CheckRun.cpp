@@ -2,10 +2,15 @@
 
 #include "checking/CheckEngine.h"
 
+#include <QLoggingCategory>
+#include <QString>
+
 #include <utility>
 
 namespace pallowmere {
 namespace {
+
+Q_LOGGING_CATEGORY(checkingLog, "org.pallowmere.checking")
 
 class EngineCheckRun final : public CheckRun
 {
@@ -27,8 +32,18 @@ std::unique_ptr<CheckRun> startEngineRun(const Spec& spec, std::vector<std::file
                                          std::function<void()> ready)
 {
     // The engine holds only constants; the batch it starts does not need it afterwards.
-    const CheckEngine engine(spec);
-    return std::make_unique<EngineCheckRun>(engine.run(std::move(files), std::move(ready)));
+    CheckEngine::Options options;
+    options.workerFailureLog = [](const std::string& message) {
+        qCWarning(checkingLog).noquote() << QString::fromStdString(message);
+    };
+    const CheckEngine engine(spec, std::move(options));
+    try {
+        return std::make_unique<EngineCheckRun>(engine.run(std::move(files), std::move(ready)));
+    } catch (const CheckWorkerUnavailable& error) {
+        qCCritical(checkingLog).noquote()
+            << "check worker unavailable:" << QString::fromStdString(error.what());
+        throw;
+    }
 }
 
 } // namespace pallowmere

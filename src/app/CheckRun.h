@@ -25,10 +25,12 @@ public:
 
 // Starts a batch of the spec over the files. ready is called on any thread each time an event is
 // waiting and must not block. The model starts a fresh one per run; tests hand in a fake engine.
+// Throws CheckWorkerUnavailable when no file could be checked because the checker cannot run.
 using CheckRunStarter = std::function<std::unique_ptr<CheckRun>(
     const Spec& spec, std::vector<std::filesystem::path> files, std::function<void()> ready)>;
 
-// A new CheckEngine for each batch, with its default parallelism and time-out.
+// A new CheckEngine for each batch, with its default parallelism and time-out; why a worker failed
+// goes to the log.
 std::unique_ptr<CheckRun> startEngineRun(const Spec& spec, std::vector<std::filesystem::path> files,
                                          std::function<void()> ready);
 

@@ -86,6 +86,7 @@ struct Batch
     std::chrono::duration<double> fileTimeout;
     std::optional<FileCheckFunction> work;
     CheckWorkerProcess::Settings workerSettings;
+    WorkerFailureLog workerFailureLog;
     StopCheck cancellation;
     std::shared_ptr<BatchWakeUp> wakeUp;
     std::shared_ptr<CheckEventBuffer> events;
@@ -136,7 +137,7 @@ private:
             return makeThreadLane(batch_.spec, *batch_.work, batch_.cancellation,
                                   [wakeUp = batch_.wakeUp] { wakeUp->notify(); });
         }
-        return makeWorkerProcessLane(batch_.spec, batch_.workerSettings);
+        return makeWorkerProcessLane(batch_.spec, batch_.workerSettings, batch_.workerFailureLog);
     }
 
     std::size_t runningCount() const
@@ -252,6 +253,18 @@ private:
     std::vector<Lane> lanes_;
 };
 
+// Catches the faults of an installation, not of a file: each worker would fail the same way.
+void requireRunnable(const std::filesystem::path& executable)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(executable, error)) {
+        throw CheckWorkerUnavailable(executable.string() + " is missing");
+    }
+    if (!std::filesystem::is_regular_file(executable, error) || access(executable.c_str(), X_OK) != 0) {
+        throw CheckWorkerUnavailable(executable.string() + " is not an executable file");
+    }
+}
+
 int resolvedConcurrency(std::optional<int> concurrency)
 {
     const int value = concurrency.value_or(
@@ -289,11 +302,15 @@ CheckEngine::CheckEngine(Spec spec, Options options)
     , workerSettings_{options.workerExecutable.empty() ? CheckWorkerProcess::defaultExecutable()
                                                        : std::move(options.workerExecutable),
                       options.workerMemoryLimit}
+    , workerFailureLog_(std::move(options.workerFailureLog))
 {}
 
 std::unique_ptr<CheckEventStream> CheckEngine::run(std::vector<std::filesystem::path> paths,
                                                    std::function<void()> onEvent) const
 {
+    if (!work_) {
+        requireRunnable(workerSettings_.executable);
+    }
     StopCheck cancellation;
     auto wakeUp = std::make_shared<BatchWakeUp>();
     auto events = std::make_shared<CheckEventBuffer>(std::move(onEvent));
@@ -312,8 +329,9 @@ std::unique_ptr<CheckEventStream> CheckEngine::run(std::vector<std::filesystem::
         }
         workerSettings.readableFiles = std::make_shared<const std::vector<std::filesystem::path>>(paths);
     }
-    Batch batch{std::move(paths),          spec_,        concurrency, lanes, fileTimeout_, work_,
-                std::move(workerSettings), cancellation, wakeUp,      events};
+    Batch batch{
+        std::move(paths),  spec_,        concurrency, lanes, fileTimeout_, work_, std::move(workerSettings),
+        workerFailureLog_, cancellation, wakeUp,      events};
     auto onTermination = [cancellation, wakeUp] {
         cancellation.requestStop();
         wakeUp->notify();

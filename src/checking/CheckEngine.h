@@ -3,6 +3,7 @@
 #include "checking/CheckEventStream.h"
 #include "checking/CheckWorkerProcess.h"
 #include "checking/FileCheck.h"
+#include "checking/FileCheckLane.h"
 #include "specs/Spec.h"
 
 #include <chrono>
@@ -12,9 +13,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace pallowmere {
+
+// The worker executable is missing or cannot be run, so no file of a batch can be checked. The text
+// names the executable and what is wrong with it.
+class CheckWorkerUnavailable : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Checks a list of PDF files against one spec, a bounded number at a time, each under its own time-out.
 // Each file is checked in a worker process that is killed when its file times out or the batch is
@@ -40,6 +50,8 @@ public:
         std::filesystem::path workerExecutable = {};
         // Each worker's address space in bytes; sanitized builds run their workers without it.
         std::uint64_t workerMemoryLimit = CheckWorkerProcess::defaultMemoryLimit;
+        // Told why each worker that failed did; nothing is told without it.
+        WorkerFailureLog workerFailureLog = {};
     };
 
     explicit CheckEngine(Spec spec);
@@ -52,6 +64,8 @@ public:
     // Starts a batch over the files (duplicates allowed; each is checked at its own index) and returns
     // its events at once. onEvent, when given, is called on the batch's thread after each event is
     // buffered, so a reader can be told without polling; it must not block on the reader's thread.
+    // Throws CheckWorkerUnavailable, before any file is checked, when files are to be checked in
+    // worker processes and the worker executable cannot be run.
     std::unique_ptr<CheckEventStream> run(std::vector<std::filesystem::path> paths,
                                           std::function<void()> onEvent = {}) const;
 
@@ -64,6 +78,7 @@ private:
     std::chrono::duration<double> fileTimeout_;
     std::optional<FileCheckFunction> work_;
     CheckWorkerProcess::Settings workerSettings_;
+    WorkerFailureLog workerFailureLog_;
 };
 
 // How many workers a batch runs at once and the address-space limit of each.

@@ -68,12 +68,34 @@ std::vector<std::string> FileCheckResult::failedRuleCodes() const
 
 std::optional<RuleOutcome> FileCheckResult::outcome(RuleID rule) const
 {
-    const auto found = std::find_if(outcomes.begin(), outcomes.end(),
-                                    [rule](const RuleOutcome& each) { return each.rule == rule; });
-    if (found == outcomes.end()) {
+    const RuleOutcome* found = findOutcome(rule);
+    if (found == nullptr) {
         return std::nullopt;
     }
     return *found;
+}
+
+FileCheckResult FileCheckResult::withEvidenceCut(std::size_t kept) const
+{
+    FileCheckResult cut{path, fileName, byteSize, pageCount, conclusion, {}, pageReadFailure};
+    cut.outcomes.reserve(outcomes.size());
+    for (const RuleOutcome& outcome : outcomes) {
+        const auto end =
+            outcome.evidence.begin() + static_cast<std::ptrdiff_t>(std::min(outcome.evidence.size(), kept));
+        cut.outcomes.push_back({outcome.rule,
+                                outcome.severity,
+                                outcome.status,
+                                {outcome.evidence.begin(), end},
+                                outcome.reason});
+    }
+    return cut;
+}
+
+const RuleOutcome* FileCheckResult::findOutcome(RuleID rule) const
+{
+    const auto found = std::find_if(outcomes.begin(), outcomes.end(),
+                                    [rule](const RuleOutcome& each) { return each.rule == rule; });
+    return found == outcomes.end() ? nullptr : &*found;
 }
 
 int BatchResult::passedCount() const

@@ -135,6 +135,11 @@ struct FileCheckResult
     std::vector<std::string> failedRuleCodes() const;
     // The first outcome for the rule, if any.
     std::optional<RuleOutcome> outcome(RuleID rule) const;
+    // The same without a copy, for callers that only look: a rule's evidence may list every page.
+    const RuleOutcome* findOutcome(RuleID rule) const;
+    // A copy whose evidence lists keep at most their first `kept` items each: cheap to copy and compare
+    // where a list of every page of a large file is not shown whole.
+    FileCheckResult withEvidenceCut(std::size_t kept) const;
 
     bool operator==(const FileCheckResult&) const = default;
 };

@@ -163,7 +163,10 @@ std::optional<FileCheckResult> CheckWorkerProcess::receive()
 {
     char chunk[65536];
     bool ended = false;
-    for (;;) {
+    // Past one header and the longest answer there is nothing worth reading.
+    constexpr std::size_t enough =
+        CheckWorkerProtocol::frameHeaderBytes + CheckWorkerProtocol::maxResultBytes;
+    while (received_.size() <= enough) {
         const ssize_t n =
             Files::retryOnInterrupt([&] { return recv(socket_.get(), chunk, sizeof chunk, MSG_DONTWAIT); });
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -177,19 +180,28 @@ std::optional<FileCheckResult> CheckWorkerProcess::receive()
     }
     std::optional<std::string> message;
     try {
-        message = CheckWorkerProtocol::takeMessage(received_);
+        message = CheckWorkerProtocol::takeMessage(received_, CheckWorkerProtocol::maxResultBytes);
     } catch (const std::length_error&) {
-        throw CheckWorkerFailure("the worker's answer is too long");
+        throw CheckWorkerFailure("the worker's answer is too long", CheckWorkerFailure::Kind::brokeProtocol);
     }
     if (!message) {
         if (ended) {
-            throw CheckWorkerFailure(endReason(reap(), "the worker ended during a check"));
+            const int status = reap();
+            if (WIFEXITED(status) && WEXITSTATUS(status) == CheckWorkerProtocol::outOfMemoryExitStatus) {
+                throw CheckWorkerFailure("the worker ran out of memory",
+                                         CheckWorkerFailure::Kind::outOfMemory);
+            }
+            throw CheckWorkerFailure(endReason(
+                status, WIFSIGNALED(status)
+                            ? "the worker ended by signal " + std::to_string(WTERMSIG(status))
+                            : "the worker ended with status " + std::to_string(WEXITSTATUS(status))));
         }
         return std::nullopt;
     }
     std::optional<FileCheckResult> result = CheckWorkerProtocol::decodeResult(*message);
     if (!result || !received_.empty()) {
-        throw CheckWorkerFailure("the worker's answer is not a result");
+        throw CheckWorkerFailure("the worker's answer is not a result",
+                                 CheckWorkerFailure::Kind::brokeProtocol);
     }
     return result;
 }

@@ -21,7 +21,22 @@ namespace pallowmere {
 class CheckWorkerFailure : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Kind
+    {
+        ended,        // crashed, was killed, or closed its socket
+        outOfMemory,  // ran out of memory under its limit
+        brokeProtocol // answered with something that is not the file's result
+    };
+
+    explicit CheckWorkerFailure(const std::string& what, Kind kind = Kind::ended)
+        : std::runtime_error(what)
+        , kind_(kind)
+    {}
+
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
 };
 
 // One worker process (pallowmere-check-worker) that checks files one at a time for the engine over a
@@ -78,7 +93,8 @@ public:
     // Throws CheckWorkerFailure when the worker has ended.
     void send(const CheckWorkerProtocol::CheckRequest& request);
     // Reads what has arrived without waiting: the result once it is whole, none while more is to come.
-    // Throws CheckWorkerFailure when the worker ended or broke the protocol.
+    // Throws CheckWorkerFailure when the worker ended or broke the protocol; an answer longer than
+    // CheckWorkerProtocol::maxResultBytes is refused once its length has arrived, and never buffered.
     std::optional<FileCheckResult> receive();
 
 private:

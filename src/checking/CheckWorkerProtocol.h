@@ -1,8 +1,10 @@
 #pragma once
 
 #include "checking/CheckResults.h"
+#include "specs/Spec.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,9 +38,26 @@ std::optional<std::vector<std::filesystem::path>> decodeReadableFiles(std::strin
 
 // On the wire each message is preceded by its length; a longer one is refused as a broken peer.
 inline constexpr std::size_t maxMessageBytes = 256 * 1024 * 1024;
+// A result is far smaller: a real document's answer takes a few kilobytes, and the longest honest one,
+// a page list of a file whose every page is blank, about 84 bytes a page (25 MB for 300,000 pages).
+inline constexpr std::size_t maxResultBytes = 64 * 1024 * 1024;
+// Any one text of a result: file names, metadata values, font names and reasons.
+inline constexpr std::size_t maxResultTextBytes = 1024 * 1024;
+// The length of the frame header that precedes every message.
+inline constexpr std::size_t frameHeaderBytes = sizeof(std::uint64_t);
 std::string framed(std::string_view message);
 // Removes the first whole message from the front of buffer and gives it; none while it is incomplete.
-// Throws std::length_error for a length above maxMessageBytes.
-std::optional<std::string> takeMessage(std::string& buffer);
+// Throws std::length_error for a length above limit, as soon as the length has arrived.
+std::optional<std::string> takeMessage(std::string& buffer, std::size_t limit = maxMessageBytes);
+
+// The worker's exit status when memory ran out under its limit, so that its file can say so.
+inline constexpr int outOfMemoryExitStatus = 3;
+
+// Why a decoded result is not one that checking the file against the spec can give, or none when it
+// is: it answers for another file, lacks an outcome of a rule, holds one too many or out of order,
+// holds more evidence or a longer text than such a check makes, or states a verdict that its outcomes
+// do not give.
+std::optional<std::string> implausibility(const FileCheckResult& result, const std::filesystem::path& path,
+                                          const Spec& spec);
 
 } // namespace pallowmere::CheckWorkerProtocol

@@ -285,8 +285,14 @@ FileCheckResult unreadableResult(const std::filesystem::path& path, const Spec& 
 FileCheckResult timeoutResult(const std::filesystem::path& path, const Spec& spec,
                               std::chrono::duration<double> timeout)
 {
-    const std::string message = "The file took longer than " + NumberText::integer(roundedSeconds(timeout)) +
-                                " seconds to check. It may be too large or damaged.";
+    return undeterminedResult(path, spec,
+                              "The file took longer than " + NumberText::integer(roundedSeconds(timeout)) +
+                                  " seconds to check. It may be too large or damaged.");
+}
+
+FileCheckResult undeterminedResult(const std::filesystem::path& path, const Spec& spec,
+                                   std::string_view message)
+{
     FileCheckResult result;
     result.path = path;
     result.fileName = displayName(path);

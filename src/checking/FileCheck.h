@@ -37,6 +37,11 @@ FileCheckResult timeoutResult(const std::filesystem::path& path, const Spec& spe
 // counts as one that could not be read, as when the check's own work fails.
 FileCheckResult unreadableResult(const std::filesystem::path& path, const Spec& spec);
 
+// The result of a file whose check did not finish: every enabled, supported rule undetermined with the
+// message as its reason.
+FileCheckResult undeterminedResult(const std::filesystem::path& path, const Spec& spec,
+                                   std::string_view message);
+
 // One outcome per rule, in the rules' order, for a file whose check did not finish.
 std::vector<RuleOutcome> timeoutOutcomes(const std::vector<SpecRule>& rules, std::string_view message);
 

@@ -9,13 +9,35 @@ namespace pallowmere {
 
 namespace {
 
+const std::string notStartedReason = "The check of the file could not be started.";
+const std::string endedReason = "The check of the file stopped unexpectedly. The file may be damaged.";
+const std::string outOfMemoryReason =
+    "The file needed more memory than a check may use. It may be too large or damaged.";
+const std::string brokeProtocolReason =
+    "The check of the file gave an invalid answer, which was set aside. The file may be damaged.";
+
+const std::string& reason(CheckWorkerFailure::Kind kind)
+{
+    switch (kind) {
+    case CheckWorkerFailure::Kind::outOfMemory:
+        return outOfMemoryReason;
+    case CheckWorkerFailure::Kind::brokeProtocol:
+        return brokeProtocolReason;
+    case CheckWorkerFailure::Kind::ended:
+        break;
+    }
+    return endedReason;
+}
+
 class WorkerProcessLane final : public FileCheckLane
 {
 public:
-    WorkerProcessLane(std::shared_ptr<const Spec> spec, CheckWorkerProcess::Settings settings)
+    WorkerProcessLane(std::shared_ptr<const Spec> spec, CheckWorkerProcess::Settings settings,
+                      WorkerFailureLog log)
         : spec_(std::move(spec))
         , specDocument_(spec_->raw.canonicalString())
         , settings_(std::move(settings))
+        , log_(std::move(log))
     {}
 
     void start(const std::filesystem::path& path, int pageReaders) override
@@ -25,9 +47,14 @@ public:
             if (!process_) {
                 process_.emplace(settings_);
             }
+        } catch (const std::exception& error) {
+            fail(notStartedReason, error.what());
+            return;
+        }
+        try {
             process_->send({path, specDocument_, pageReaders});
-        } catch (const std::exception&) {
-            fail();
+        } catch (const CheckWorkerFailure& failure) {
+            fail(reason(failure.kind()), failure.what());
         }
     }
 
@@ -43,15 +70,18 @@ public:
         }
         try {
             std::optional<FileCheckResult> result = process_->receive();
-            if (result && result->path != path_) {
-                throw CheckWorkerFailure("the worker answered for another file");
+            if (!result) {
+                return std::nullopt;
             }
-            if (result && process_->residentBytes().value_or(0) > settings_.recycleAbove) {
+            if (auto problem = CheckWorkerProtocol::implausibility(*result, path_, *spec_)) {
+                throw CheckWorkerFailure(*problem, CheckWorkerFailure::Kind::brokeProtocol);
+            }
+            if (process_->residentBytes().value_or(0) > settings_.recycleAbove) {
                 process_.reset(); // the next file starts a fresh worker
             }
             return result;
-        } catch (const CheckWorkerFailure&) {
-            fail();
+        } catch (const CheckWorkerFailure& failure) {
+            fail(reason(failure.kind()), failure.what());
             return std::exchange(failed_, std::nullopt);
         }
     }
@@ -63,17 +93,21 @@ public:
     }
 
 private:
-    // A worker that could not start, ran out of memory, crashed or broke the protocol: the file gets what
-    // an in-process check gives when its work fails, and the next file gets a fresh worker.
-    void fail()
+    // A worker that could not start, ran out of memory, crashed or broke the protocol: the file says
+    // which, the log says how, and the next file gets a fresh worker.
+    void fail(const std::string& fileReason, const std::string& detail)
     {
         process_.reset();
-        failed_ = unreadableResult(path_, *spec_);
+        failed_ = undeterminedResult(path_, *spec_, fileReason);
+        if (log_) {
+            log_("check worker failed on " + path_.string() + ": " + detail);
+        }
     }
 
     std::shared_ptr<const Spec> spec_;
     std::string specDocument_;
     CheckWorkerProcess::Settings settings_;
+    WorkerFailureLog log_;
     std::optional<CheckWorkerProcess> process_;
     std::filesystem::path path_;
     std::optional<FileCheckResult> failed_;
@@ -160,9 +194,10 @@ private:
 } // namespace
 
 std::unique_ptr<FileCheckLane> makeWorkerProcessLane(std::shared_ptr<const Spec> spec,
-                                                     CheckWorkerProcess::Settings settings)
+                                                     CheckWorkerProcess::Settings settings,
+                                                     WorkerFailureLog log)
 {
-    return std::make_unique<WorkerProcessLane>(std::move(spec), std::move(settings));
+    return std::make_unique<WorkerProcessLane>(std::move(spec), std::move(settings), std::move(log));
 }
 
 std::unique_ptr<FileCheckLane> makeThreadLane(std::shared_ptr<const Spec> spec, FileCheckFunction work,

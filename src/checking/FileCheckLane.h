@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace pallowmere {
 
@@ -31,10 +32,15 @@ public:
     virtual void abandon() = 0;
 };
 
+// Where the engine tells why a worker failed; called on the batch's thread.
+using WorkerFailureLog = std::function<void(const std::string& message)>;
+
 // A lane whose worker process is started when first needed and again after each one that was killed
-// or failed. The spec goes to the worker as its document text.
+// or failed. The spec goes to the worker as its document text. A worker that fails costs its file
+// alone: the file is undetermined with a reason that names the failure, which goes to the log.
 std::unique_ptr<FileCheckLane> makeWorkerProcessLane(std::shared_ptr<const Spec> spec,
-                                                     CheckWorkerProcess::Settings settings);
+                                                     CheckWorkerProcess::Settings settings,
+                                                     WorkerFailureLog log = {});
 
 // A lane that runs the work on a thread of its own per file, with a stop check under the batch's; the
 // work reads its pages as it will, one reader or several.

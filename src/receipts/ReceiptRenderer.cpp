@@ -92,7 +92,7 @@ RuleStat ruleStat(RuleID rule, const BatchResult& batch)
 {
     RuleStat stat{std::string(shortCode(rule))};
     for (const auto& file : batch.files) {
-        const auto outcome = file.outcome(rule);
+        const RuleOutcome* outcome = file.findOutcome(rule);
         if (!outcome) {
             continue;
         }

@@ -6,10 +6,14 @@ FileResultListModel::FileResultListModel(QObject* parent)
     : QAbstractListModel(parent)
 {}
 
-void FileResultListModel::setResults(std::vector<FileCheckResult> results)
+void FileResultListModel::setResults(const std::vector<FileCheckResult>& results)
 {
     beginResetModel();
-    results_ = std::move(results);
+    results_.clear();
+    results_.reserve(results.size());
+    for (const FileCheckResult& result : results) {
+        results_.push_back(result.withEvidenceCut(0));
+    }
     endResetModel();
 }
 

@@ -26,8 +26,9 @@ public:
 
     explicit FileResultListModel(QObject* parent = nullptr);
 
-    // Replaces every row at once; the views keep nothing of the rows before.
-    void setResults(std::vector<FileCheckResult> results);
+    // Replaces every row at once; the views keep nothing of the rows before. The rows keep each result
+    // without its evidence, which no row shows and which may list every page of a large file.
+    void setResults(const std::vector<FileCheckResult>& results);
     const std::vector<FileCheckResult>& results() const { return results_; }
 
     // The result of a row of this model, or none for an index of another model or out of range.

@@ -1,5 +1,6 @@
 #include "ui/ResultDetailPane.h"
 
+#include "base/NumberText.h"
 #include "base/UnicodeText.h"
 #include "ui/Badge.h"
 #include "ui/ClampedLabel.h"
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace pallowmere {
 
@@ -40,6 +42,9 @@ const QString maskedNoteText =
 const QString fullNoteText = QStringLiteral(
     "Full values are shown only in this window. They are not saved, exported, or included in receipts.");
 const QString separator = QStringLiteral(" \u00B7 ");
+
+// A rule lists at most this many items, so only a page list of blank pages is cut short.
+constexpr std::size_t shownEvidenceLimit = 20;
 
 constexpr int padding = 14;
 constexpr int iconSize = 14;
@@ -91,6 +96,12 @@ QString joined(const std::vector<std::string>& codes)
     return texts.join(QStringLiteral(", "));
 }
 
+QString moreEvidenceText(std::int64_t count)
+{
+    return QStringLiteral("and ") + QString::fromStdString(NumberText::integer(count)) +
+           QStringLiteral(" more");
+}
+
 } // namespace
 
 ResultDetailPane::ResultDetailPane(QWidget* parent)
@@ -121,21 +132,38 @@ ResultDetailPane::ResultDetailPane(QWidget* parent)
     stack_->addWidget(scroll_);
 }
 
+ResultDetailPane::ShownResult ResultDetailPane::shownPart(const FileCheckResult& result)
+{
+    ShownResult shown{result.withEvidenceCut(shownEvidenceLimit), {}, hasFullValues(result)};
+    shown.evidenceCounts.reserve(result.outcomes.size());
+    for (const RuleOutcome& outcome : result.outcomes) {
+        shown.evidenceCounts.push_back(outcome.evidence.size());
+    }
+    return shown;
+}
+
 void ResultDetailPane::setResult(const std::optional<FileCheckResult>& result,
                                  const std::optional<Spec>& spec)
 {
-    const bool bothShown = result && spec;
-    const std::optional<FileCheckResult> shown = bothShown ? result : std::nullopt;
-    const std::optional<Spec> shownSpec = bothShown ? spec : std::nullopt;
-    if (shown == result_ && shownSpec == spec_) {
+    setResult(result ? &*result : nullptr, spec);
+}
+
+void ResultDetailPane::setResult(const FileCheckResult* result, const std::optional<Spec>& spec)
+{
+    const bool bothShown = result != nullptr && spec;
+    std::optional<ShownResult> shown;
+    if (bothShown) {
+        shown = shownPart(*result);
+    }
+    if (shown == result_ && (bothShown ? spec_ == spec : !spec_)) {
         return;
     }
     // Full values belong to one file; they never carry over to the next.
-    if (!shown || !result_ || shown->path != result_->path) {
+    if (!shown || !result_ || shown->result.path != result_->result.path) {
         showFullValues_ = false;
     }
-    result_ = shown;
-    spec_ = shownSpec;
+    result_ = std::move(shown);
+    spec_ = bothShown ? spec : std::nullopt;
     rebuild();
 }
 
@@ -203,7 +231,7 @@ void ResultDetailPane::rebuild()
         stack_->setCurrentWidget(placeholder_);
         return;
     }
-    const FileCheckResult& result = *result_;
+    const FileCheckResult& result = result_->result;
     const QPalette& colours = palette();
 
     auto* content = new QWidget;
@@ -261,7 +289,7 @@ void ResultDetailPane::rebuild()
         layout->addLayout(line);
     }
 
-    if (hasFullValues(result)) {
+    if (result_->hasFullValues) {
         auto* switchBlock = new QVBoxLayout;
         switchBlock->setSpacing(4);
         fullValuesButton_ = new QPushButton(content);
@@ -281,8 +309,8 @@ void ResultDetailPane::rebuild()
     layout->addWidget(makeDivider(content));
     auto* rows = new QVBoxLayout;
     rows->setSpacing(0);
-    for (const RuleOutcome& outcome : result.outcomes) {
-        rows->addWidget(makeOutcomeRow(outcome, content));
+    for (std::size_t index = 0; index < result.outcomes.size(); ++index) {
+        rows->addWidget(makeOutcomeRow(result.outcomes[index], result_->evidenceCounts[index], content));
         rows->addWidget(makeDivider(content));
     }
     layout->addLayout(rows);
@@ -293,7 +321,8 @@ void ResultDetailPane::rebuild()
     stack_->setCurrentWidget(scroll_);
 }
 
-QWidget* ResultDetailPane::makeOutcomeRow(const RuleOutcome& outcome, QWidget* parent)
+QWidget* ResultDetailPane::makeOutcomeRow(const RuleOutcome& outcome, std::size_t evidenceCount,
+                                          QWidget* parent)
 {
     const QPalette& colours = palette();
     const std::optional<SpecRule> rule = spec_->rule(outcome.rule);
@@ -352,6 +381,12 @@ QWidget* ResultDetailPane::makeOutcomeRow(const RuleOutcome& outcome, QWidget* p
             line->setTextInteractionFlags(Qt::TextSelectableByMouse);
             evidence->addWidget(line);
             evidence_.push_back({line, item});
+        }
+        if (outcome.evidence.size() < evidenceCount) {
+            const auto rest = static_cast<std::int64_t>(evidenceCount - outcome.evidence.size());
+            auto* more = makeText(moreEvidenceText(rest), caption, Theme::secondary(colours), true, row);
+            more->setObjectName(QStringLiteral("evidenceMore"));
+            evidence->addWidget(more);
         }
         layout->addLayout(evidence);
     }

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,7 @@ public:
 
     // The file and the spec it was checked with; without either the pane asks the user to select a file.
     void setResult(const std::optional<FileCheckResult>& result, const std::optional<Spec>& spec);
+    void setResult(const FileCheckResult* result, const std::optional<Spec>& spec);
     bool showsFullValues() const { return showFullValues_; }
 
     // "Page 3 · Author · value": the page and the field where known, then the full value when it is
@@ -45,12 +47,24 @@ private:
         RuleEvidence evidence;
     };
 
+    // What the pane keeps of a result: each evidence list cut to the items it shows, with its length.
+    // A list of every blank page of a large file is never copied whole.
+    struct ShownResult
+    {
+        FileCheckResult result;
+        std::vector<std::size_t> evidenceCounts; // per outcome
+        bool hasFullValues = false;
+
+        bool operator==(const ShownResult&) const = default;
+    };
+
+    static ShownResult shownPart(const FileCheckResult& result);
     void rebuild();
-    QWidget* makeOutcomeRow(const RuleOutcome& outcome, QWidget* parent);
+    QWidget* makeOutcomeRow(const RuleOutcome& outcome, std::size_t evidenceCount, QWidget* parent);
     void setShowFullValues(bool show);
     void applyFullValues();
 
-    std::optional<FileCheckResult> result_;
+    std::optional<ShownResult> result_;
     std::optional<Spec> spec_;
     bool showFullValues_ = false;
 

@@ -328,7 +328,7 @@ void ResultsArea::refresh()
         bannerItems_->setText(items.join(separator));
     }
 
-    detail_->setResult(model_.selectedResult(), spec);
+    detail_->setResult(model_.findSelectedResult(), spec);
 }
 
 } // namespace pallowmere

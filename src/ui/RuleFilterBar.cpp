@@ -127,7 +127,7 @@ RuleProblemCounts RuleFilterBar::count(const std::vector<FileCheckResult>& resul
 {
     RuleProblemCounts counts;
     for (const FileCheckResult& result : results) {
-        const auto outcome = result.outcome(rule);
+        const RuleOutcome* outcome = result.findOutcome(rule);
         if (!outcome) {
             continue;
         }

@@ -1,4 +1,5 @@
 #include "AppModelTestSupport.h"
+#include "LogCapture.h"
 #include "PDFFixtureBuilder.h"
 #include "PDFToText.h"
 #include "TemporaryFolder.h"
@@ -86,6 +87,37 @@ TEST(AppModelEndToEnd, ARealBatchAndItsReceipt)
 
     model.revealReceipt();
     EXPECT_EQ(fixture.desktop->shownInFolder, std::vector<fs::path>{*model.lastReceiptPath()});
+}
+
+TEST(AppModelEndToEnd, AMissingCheckWorkerIsOneErrorNotAVerdictPerFile)
+{
+    const testing::TemporaryFolder folder;
+    const fs::path pdfs = folder.path() / "filing";
+    fs::create_directories(pdfs);
+    for (int index = 1; index <= 500; ++index) {
+        testing::writeWholeFile(pdfs / ("exhibit-" + std::to_string(index) + ".pdf"), "%PDF-1.7");
+    }
+    const fs::path worker = folder.path() / "pallowmere-check-worker";
+    const QByteArray installed = qgetenv("PALLOWMERE_CHECK_WORKER");
+    qputenv("PALLOWMERE_CHECK_WORKER", QByteArray::fromStdString(worker.string()));
+
+    AppModelFixture fixture;
+    AppModel model(fixture.productionRunDependencies());
+    fixture.openFileChooser->answers = {{pdfs}};
+    model.chooseFolder();
+    ASSERT_EQ(model.files().size(), 500U);
+    const testing::LogCapture log("org.pallowmere.checking", QtCriticalMsg);
+    model.runCheck();
+    qputenv("PALLOWMERE_CHECK_WORKER", installed);
+
+    EXPECT_FALSE(model.isRunning());
+    EXPECT_EQ(model.errorMessage(), QStringLiteral("The check worker could not be started: ") +
+                                        QString::fromStdString(worker.string()) +
+                                        QStringLiteral(" is missing."));
+    EXPECT_TRUE(model.results().empty());
+    EXPECT_FALSE(model.summary()) << "nothing to put on a receipt";
+    EXPECT_EQ(model.files().size(), 500U) << "the list stays for the next try";
+    EXPECT_EQ(log.lines().size(), 1);
 }
 
 } // namespace

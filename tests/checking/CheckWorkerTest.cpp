@@ -37,6 +37,13 @@ constexpr bool sanitized = true;
 constexpr bool sanitized = false;
 #endif
 
+const std::string endedReason = "The check of the file stopped unexpectedly. The file may be damaged.";
+const std::string outOfMemoryReason =
+    "The file needed more memory than a check may use. It may be too large or damaged.";
+
+const std::string brokeProtocolReason =
+    "The check of the file gave an invalid answer, which was set aside. The file may be damaged.";
+
 // A time-out that a small good file meets with a wide margin in a fresh sanitized worker on a loaded
 // machine; the hanging fixtures never end, so they meet it whatever the machine does.
 constexpr auto hangingFileTimeout = 10s;
@@ -222,7 +229,7 @@ TEST(CheckWorkerTest, AFileThatNeedsMoreMemoryThanTheLimitIsUndeterminedAndTheBa
     options.workerMemoryLimit = std::uint64_t{512} << 20;
     const auto files = check(options, {greedy.path(), good.path()});
     ASSERT_EQ(files.size(), 2U);
-    EXPECT_EQ(files[0], unreadableResult(greedy.path(), filingSpec()));
+    EXPECT_EQ(files[0], undeterminedResult(greedy.path(), filingSpec(), outOfMemoryReason));
     EXPECT_EQ(files[1].conclusion, FileConclusion::passesThisSpec);
 }
 
@@ -240,7 +247,7 @@ TEST(CheckWorkerTest, AWorkerKilledFromOutsideCostsOnlyItsFile)
     kill(workers[0], SIGKILL);
     const auto files = filesOf(*stream);
     ASSERT_EQ(files.size(), 2U);
-    EXPECT_EQ(files[0], unreadableResult(hanging.path(), filingSpec()));
+    EXPECT_EQ(files[0], undeterminedResult(hanging.path(), filingSpec(), endedReason));
     EXPECT_EQ(files[1].conclusion, FileConclusion::passesThisSpec);
 }
 
@@ -306,15 +313,61 @@ TEST(CheckWorkerTest, AWorkerThatStaysLargeAfterAFileIsReplacedAndOneThatShrinks
     }
 }
 
-TEST(CheckWorkerTest, AMissingWorkerMakesEachFileUndetermined)
+TEST(CheckWorkerTest, AHostileAnswerCostsOnlyItsFileAndNamesWhy)
 {
+    // Each file's name tells the stand-in worker how to answer it; every other file passes.
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"oversized", brokeProtocolReason},        {"garbage", brokeProtocolReason},
+        {"extra-outcome", brokeProtocolReason},    {"missing-outcome", brokeProtocolReason},
+        {"contradicted", brokeProtocolReason},     {"huge-evidence", brokeProtocolReason},
+        {"long-text", brokeProtocolReason},        {"other-file", brokeProtocolReason},
+        {"lowered-severity", brokeProtocolReason}, {"crash", endedReason},
+        {"out-of-memory", outOfMemoryReason},
+    };
+    testing::TemporaryFolder folder;
+    const std::string document = textPDF();
+    const std::filesystem::path good = folder.write("good.pdf", document);
+    std::vector<std::filesystem::path> paths;
+    for (const auto& [name, reason] : cases) {
+        paths.push_back(folder.write(name + ".pdf", document));
+        paths.push_back(good);
+    }
+    CheckEngine::Options options = workerOptions(1, 600s); // an answer that never ends must not wait
+    options.workerExecutable = PALLOWMERE_HOSTILE_CHECK_WORKER;
+    std::vector<std::string> logged;
+    options.workerFailureLog = [&](const std::string& message) { logged.push_back(message); };
+
+    const auto files = check(options, paths);
+    ASSERT_EQ(files.size(), paths.size());
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        SCOPED_TRACE(cases[index].first);
+        EXPECT_EQ(files[2 * index], undeterminedResult(paths[2 * index], filingSpec(), cases[index].second));
+        EXPECT_EQ(files[2 * index + 1].conclusion, FileConclusion::passesThisSpec);
+    }
+    EXPECT_EQ(logged.size(), cases.size());
+}
+
+TEST(CheckWorkerTest, AWorkerThatCannotRunStopsTheBatchBeforeAnyFile)
+{
+    testing::TemporaryFolder folder;
+    const std::filesystem::path notExecutable = folder.write("pallowmere-check-worker", "#!/bin/sh\n");
     PDFFixtureFile good(textPDF(), "good.pdf");
-    CheckEngine::Options options = workerOptions(1, 60s);
-    options.workerExecutable = "/nonexistent/pallowmere-check-worker";
-    const auto files = check(options, {good.path(), good.path()});
-    ASSERT_EQ(files.size(), 2U);
-    EXPECT_EQ(files[0], unreadableResult(good.path(), filingSpec()));
-    EXPECT_EQ(files[1], files[0]);
+    const std::vector<std::pair<std::filesystem::path, std::string>> cases{
+        {folder.path() / "missing", " is missing"},
+        {notExecutable, " is not an executable file"},
+        {folder.path(), " is not an executable file"},
+    };
+    for (const auto& [executable, problem] : cases) {
+        SCOPED_TRACE(executable);
+        CheckEngine::Options options = workerOptions(1, 60s);
+        options.workerExecutable = executable;
+        try {
+            CheckEngine(filingSpec(), options).run({good.path(), good.path()});
+            ADD_FAILURE() << "the batch ran";
+        } catch (const CheckWorkerUnavailable& error) {
+            EXPECT_EQ(error.what(), executable.string() + problem);
+        }
+    }
 }
 
 } // namespace

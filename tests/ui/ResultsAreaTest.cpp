@@ -414,6 +414,28 @@ TEST_F(ResultDetailPaneTest, OutcomeRowsShowStatusThresholdAndReasonInTheStatusC
               Theme::color(StatusTone::orange, pane.palette()));
 }
 
+TEST_F(ResultDetailPaneTest, ALongEvidenceListShowsItsFirstItemsAndHowManyMore)
+{
+    FileCheckResult blank = named("c-scan.pdf");
+    RuleOutcome& textLayer =
+        *std::find_if(blank.outcomes.begin(), blank.outcomes.end(),
+                      [](const RuleOutcome& each) { return each.rule == RuleID::textLayer; });
+    textLayer.evidence.clear();
+    for (int page = 1; page <= 300'000; ++page) {
+        textLayer.evidence.push_back({EvidenceKind::page, page, std::nullopt, "Blank page", std::nullopt});
+    }
+    pane.setResult(blank, spec);
+    const QWidget* row =
+        find(pane, QStringLiteral("outcomeRow:") + QString::fromUtf8(shortCode(RuleID::textLayer)));
+    const auto lines = row->findChildren<QLabel*>(QStringLiteral("evidence"));
+    ASSERT_EQ(lines.size(), 20);
+    EXPECT_EQ(lines.front()->text(), QStringLiteral("Page 1 · Blank page"));
+    EXPECT_EQ(lines.back()->text(), QStringLiteral("Page 20 · Blank page"));
+    EXPECT_EQ(textOf(*row, QStringLiteral("evidenceMore")), QStringLiteral("and 299980 more"));
+    EXPECT_EQ(textOf(*row, QStringLiteral("outcomeStatus")),
+              QString::fromStdString(Presentation::label(textLayer.status)));
+}
+
 TEST_F(ResultDetailPaneTest, AnOutcomeWhoseRuleTheSpecLacksReadsBaselineWithoutThreshold)
 {
     Spec without = spec;

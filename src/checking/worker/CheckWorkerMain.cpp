@@ -13,12 +13,16 @@
 #ifdef PALLOWMERE_WORKER_JEMALLOC
 #include <jemalloc/jemalloc.h>
 #endif
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +80,32 @@ bool capAddressSpace(std::uint64_t bytes)
     }
     const rlimit limit{bytes, bytes};
     return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// Set once an allocation failed under the address-space cap: the file's result would be what the lack
+// of memory made of it, so the worker ends with CheckWorkerProtocol::outOfMemoryExitStatus instead.
+volatile std::sig_atomic_t memoryRanOut = 0;
+
+void noteFailedAllocation()
+{
+    memoryRanOut = 1;
+    throw std::bad_alloc();
+}
+
+// The PDF libraries' C allocators abort when memory runs out, right after the failed call.
+void endOnAbortForMemory(int /*signal*/)
+{
+    if (memoryRanOut || errno == ENOMEM) {
+        _exit(CheckWorkerProtocol::outOfMemoryExitStatus);
+    }
+}
+
+void reportRunningOutOfMemory()
+{
+    std::set_new_handler(noteFailedAllocation);
+    struct sigaction action = {};
+    action.sa_handler = endOnAbortForMemory;
+    sigaction(SIGABRT, &action, nullptr);
 }
 
 bool readMore(std::string& buffer)
@@ -145,6 +175,9 @@ int serve(std::string buffer)
         // The file's document is gone: its memory goes back to the system before the engine, seeing the
         // answer, looks at this worker's size.
         releaseFreeMemory();
+        if (memoryRanOut) {
+            return CheckWorkerProtocol::outOfMemoryExitStatus;
+        }
         if (!writeAll(CheckWorkerProtocol::framed(CheckWorkerProtocol::encode(result)))) {
             return 1;
         }
@@ -159,6 +192,7 @@ int main(int argc, char** argv)
     if (!memoryLimit || !capAddressSpace(*memoryLimit)) {
         return 2;
     }
+    reportRunningOutOfMemory(); // before the sandbox, which need not allow it
     try {
         std::string buffer;
         const std::optional<std::vector<std::filesystem::path>> files = readableFiles(buffer);
@@ -170,6 +204,8 @@ int main(int argc, char** argv)
             return static_cast<int>(*failed);
         }
         return serve(std::move(buffer));
+    } catch (const std::bad_alloc&) {
+        return CheckWorkerProtocol::outOfMemoryExitStatus;
     } catch (...) {
         return 1;
     }
