@@ -191,10 +191,15 @@ std::optional<FileCheckResult> CheckWorkerProcess::receive()
                 throw CheckWorkerFailure("the worker ran out of memory",
                                          CheckWorkerFailure::Kind::outOfMemory);
             }
-            throw CheckWorkerFailure(endReason(
-                status, WIFSIGNALED(status)
-                            ? "the worker ended by signal " + std::to_string(WTERMSIG(status))
-                            : "the worker ended with status " + std::to_string(WEXITSTATUS(status))));
+            const bool refusedSandbox = WIFEXITED(status) &&
+                                        WEXITSTATUS(status) >= static_cast<int>(SandboxStep::process) &&
+                                        WEXITSTATUS(status) <= static_cast<int>(SandboxStep::systemCalls);
+            throw CheckWorkerFailure(
+                endReason(status,
+                          WIFSIGNALED(status)
+                              ? "the worker ended by signal " + std::to_string(WTERMSIG(status))
+                              : "the worker ended with status " + std::to_string(WEXITSTATUS(status))),
+                refusedSandbox ? CheckWorkerFailure::Kind::refusedSandbox : CheckWorkerFailure::Kind::ended);
         }
         return std::nullopt;
     }

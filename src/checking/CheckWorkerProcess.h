@@ -23,9 +23,10 @@ class CheckWorkerFailure : public std::runtime_error
 public:
     enum class Kind
     {
-        ended,        // crashed, was killed, or closed its socket
-        outOfMemory,  // ran out of memory under its limit
-        brokeProtocol // answered with something that is not the file's result
+        ended,         // crashed, was killed, or closed its socket
+        outOfMemory,   // ran out of memory under its limit
+        brokeProtocol, // answered with something that is not the file's result
+        refusedSandbox // could not enter its sandbox, so it checked nothing
     };
 
     explicit CheckWorkerFailure(const std::string& what, Kind kind = Kind::ended)

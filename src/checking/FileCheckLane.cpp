@@ -13,6 +13,8 @@ const std::string notStartedReason = "The check of the file could not be started
 const std::string endedReason = "The check of the file stopped unexpectedly. The file may be damaged.";
 const std::string outOfMemoryReason =
     "The file needed more memory than a check may use. It may be too large or damaged.";
+const std::string refusedSandboxReason =
+    "The file was not checked, because its check could not be shut off from the rest of the computer.";
 const std::string brokeProtocolReason =
     "The check of the file gave an invalid answer, which was set aside. The file may be damaged.";
 
@@ -23,6 +25,8 @@ const std::string& reason(CheckWorkerFailure::Kind kind)
         return outOfMemoryReason;
     case CheckWorkerFailure::Kind::brokeProtocol:
         return brokeProtocolReason;
+    case CheckWorkerFailure::Kind::refusedSandbox:
+        return refusedSandboxReason;
     case CheckWorkerFailure::Kind::ended:
         break;
     }

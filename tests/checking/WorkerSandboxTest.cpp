@@ -89,6 +89,7 @@ std::string refusal(const std::filesystem::path& executable, const std::filesyst
             }
         }
     } catch (const CheckWorkerFailure& failure) {
+        EXPECT_EQ(failure.kind(), CheckWorkerFailure::Kind::refusedSandbox);
         return failure.what();
     }
 }
