@@ -83,6 +83,9 @@ BatchControls::BatchControls(AppModel& model, QWidget* parent)
     statusText_ = makeStatusLabel(QStringLiteral("statusText"), 3, Qt::ElideRight, TextInk::secondary, this);
     lastFinished_ =
         makeStatusLabel(QStringLiteral("lastFinishedText"), 1, Qt::ElideMiddle, TextInk::tertiary, this);
+    // The file name takes only the width the status leaves, so the status wraps only when the whole
+    // line is too narrow for it, never to make room for a name.
+    lastFinished_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* controls = new QHBoxLayout;
     controls->setContentsMargins(18, 10, 18, 10);
@@ -102,7 +105,6 @@ BatchControls::BatchControls(AppModel& model, QWidget* parent)
     status->addWidget(progress_);
     status->addWidget(statusText_, 0, Qt::AlignVCenter);
     status->addWidget(lastFinished_, 1, Qt::AlignVCenter);
-    status->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

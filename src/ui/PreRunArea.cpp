@@ -121,7 +121,7 @@ PreRunArea::PreRunArea(AppModel& model, QWidget* parent)
     fileBox_->setMaximumWidth(maximumBoxWidth);
     headline_ = makeLabel(QStringLiteral("fileBoxHeadline"), TextStyle::headline, QFont::Bold,
                           TextInk::primary, Qt::ElideRight, fileBox_);
-    removeAll_ = makeButton(removeAllText, QStringLiteral("removeAllButton"), fileBox_);
+    removeAll_ = makeSmallButton(removeAllText, QStringLiteral("removeAllButton"), fileBox_);
     progress_ = new QProgressBar(fileBox_);
     progress_->setObjectName(QStringLiteral("fileBoxProgress"));
     progress_->setAccessibleName(QStringLiteral("Progress"));

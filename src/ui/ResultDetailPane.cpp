@@ -2,6 +2,7 @@
 
 #include "ui/Badge.h"
 #include "ui/ClampedLabel.h"
+#include "ui/Divider.h"
 #include "ui/Icons.h"
 #include "ui/Presentation.h"
 #include "ui/Theme.h"
@@ -40,7 +41,9 @@ const QString fullNoteText = QStringLiteral(
     "Full values are shown only in this window. They are not saved, exported, or included in receipts.");
 const QString separator = QStringLiteral(" \u00B7 ");
 
-constexpr int padding = 14;
+// A little tighter than the spec screen, so a laptop screen shows four rules beside ten results.
+constexpr int padding = 12;
+constexpr int blockSpacing = 8;
 constexpr int iconSize = 14;
 
 // Texts that come from a file or a spec are never read as markup.
@@ -54,17 +57,6 @@ QLabel* makeText(const QString& text, const QFont& font, const QColor& colour, b
     colours.setColor(QPalette::WindowText, colour);
     label->setPalette(colours);
     return label;
-}
-
-QFrame* makeDivider(QWidget* parent)
-{
-    auto* divider = new QFrame(parent);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    QPalette colours = divider->palette();
-    colours.setColor(QPalette::WindowText, Theme::separator(colours));
-    divider->setPalette(colours);
-    return divider;
 }
 
 bool hasFullValues(const FileCheckResult& result)
@@ -112,7 +104,7 @@ ResultDetailPane::ResultDetailPane(QWidget* parent)
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->viewport()->setAutoFillBackground(false);
 
     stack_ = new QStackedLayout(this);
@@ -210,7 +202,7 @@ void ResultDetailPane::rebuild()
     content->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(padding, padding, padding, padding);
-    layout->setSpacing(10);
+    layout->setSpacing(blockSpacing);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
@@ -277,18 +269,20 @@ void ResultDetailPane::rebuild()
         layout->addLayout(switchBlock);
     }
 
-    layout->addWidget(makeDivider(content));
+    layout->addWidget(new Divider(content));
     auto* rows = new QVBoxLayout;
     rows->setSpacing(0);
     for (const RuleOutcome& outcome : result.outcomes) {
         rows->addWidget(makeOutcomeRow(outcome, content));
-        rows->addWidget(makeDivider(content));
+        rows->addWidget(new Divider(content));
     }
     layout->addLayout(rows);
     layout->addStretch(1);
 
     applyFullValues();
     scroll_->setWidget(content);
+    // The scroll area fills its widget's background; the details lie on the pane's text background.
+    content->setAutoFillBackground(false);
     stack_->setCurrentWidget(scroll_);
 }
 

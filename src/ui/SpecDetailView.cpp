@@ -7,7 +7,9 @@
 #include "ui/ClampedLabel.h"
 #include "ui/Divider.h"
 #include "ui/Icons.h"
+#include "ui/NotCheckedBlock.h"
 #include "ui/Presentation.h"
+#include "ui/RoundedPanel.h"
 #include "ui/SpecRuleRow.h"
 #include "ui/Theme.h"
 #include "ui/ThresholdEditor.h"
@@ -38,8 +40,6 @@ const QString exportText = QStringLiteral("Export Spec\u2026");
 const QString importedText = QStringLiteral("Imported");
 const QString versionPrefix = QStringLiteral("Version ");
 const QString updatedInfix = QStringLiteral(" \u00b7 updated ");
-const QString notCheckedTitle = QStringLiteral("Not checked in this version");
-const QString bullet = QStringLiteral("\u2022 ");
 const QString sourcePrefix = QStringLiteral("Source: ");
 const QString checkedInfix = QStringLiteral(" \u00b7 checked ");
 const QString documentPrefix = QStringLiteral("Document: ");
@@ -56,8 +56,6 @@ const QString cancelText = QStringLiteral("Cancel");
 constexpr int screenPadding = 18;
 constexpr int boxPadding = 12;
 constexpr double cornerRadius = 8;
-constexpr double notCheckedFillOpacity = 0.08;
-constexpr int warningIconSize = 14;
 
 constexpr int unlimitedLines = std::numeric_limits<int>::max();
 
@@ -75,31 +73,6 @@ QPushButton* makeHeaderButton(const QString& text, const QIcon& icon, const QStr
     button->setIcon(icon);
     return button;
 }
-
-// A rounded panel behind a block, filled from the palette in force when it is painted.
-class RoundedBox final : public QWidget
-{
-public:
-    RoundedBox(std::function<QColor(const QPalette&)> fill, bool outlined, QWidget* parent)
-        : QWidget(parent)
-        , fill_(std::move(fill))
-        , outlined_(outlined)
-    {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(fill_(palette()));
-        painter.setPen(outlined_ ? QPen(Theme::separator(palette()), 1) : QPen(Qt::NoPen));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-    }
-
-private:
-    std::function<QColor(const QPalette&)> fill_;
-    bool outlined_;
-};
 
 // A web address as an underlined text in the accent colour that opens in the browser. Its title is the
 // address exactly as the spec holds it; nothing of it is ever read as markup.
@@ -195,37 +168,9 @@ QWidget* identityBlock(const Spec& spec, QWidget* parent)
     return block;
 }
 
-QWidget* notCheckedBlock(const Spec& spec, QWidget* parent)
-{
-    auto* block = new RoundedBox(
-        [](const QPalette& palette) {
-            return Theme::withAlpha(Theme::color(StatusTone::orange, palette), notCheckedFillOpacity);
-        },
-        false, parent);
-    block->setObjectName(QStringLiteral("notCheckedBlock"));
-    auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(boxPadding, boxPadding, boxPadding, boxPadding);
-    layout->setSpacing(4);
-    auto* titleLine = new QHBoxLayout;
-    titleLine->setSpacing(6);
-    auto* icon = new QLabel(block);
-    icon->setPixmap(Icons::warning().pixmap(warningIconSize, warningIconSize));
-    titleLine->addWidget(icon);
-    titleLine->addWidget(makeLabel(notCheckedTitle, 1, Theme::font(TextStyle::callout, QFont::DemiBold),
-                                   TextInk::orange, QStringLiteral("notCheckedTitle"), block),
-                         1);
-    layout->addLayout(titleLine);
-    for (const std::string& item : spec.notCheckedItems()) {
-        layout->addWidget(makeLabel(bullet + QString::fromStdString(item), unlimitedLines,
-                                    Theme::font(TextStyle::caption), TextInk::secondary,
-                                    QStringLiteral("notCheckedItem"), block));
-    }
-    return block;
-}
-
 QWidget* sourceBlock(const Spec& spec, DesktopServices& desktop, QWidget* parent)
 {
-    auto* block = new RoundedBox(&Theme::controlBackground, false, parent);
+    auto* block = new RoundedPanel(&Theme::controlBackground, false, cornerRadius, parent);
     block->setObjectName(QStringLiteral("sourceBlock"));
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(boxPadding, boxPadding, boxPadding, boxPadding);
@@ -345,7 +290,7 @@ void SpecDetailView::rebuild()
     if (shown_) {
         const Spec& spec = *shown_;
         layout->addWidget(identityBlock(spec, body_));
-        layout->addWidget(notCheckedBlock(spec, body_));
+        layout->addWidget(NotCheckedBlock::makeList(spec, body_));
         layout->addWidget(sourceBlock(spec, desktop_, body_));
 
         auto* rules = new QVBoxLayout;
@@ -366,8 +311,7 @@ void SpecDetailView::rebuild()
             1, Qt::AlignBottom);
         rules->addLayout(rulesHeader);
 
-        auto* table = new RoundedBox([](const QPalette& palette) { return palette.color(QPalette::Base); },
-                                     true, body_);
+        auto* table = new RoundedPanel(&RoundedPanel::textBackground, true, cornerRadius, body_);
         table->setObjectName(QStringLiteral("rulesTable"));
         auto* tableLayout = new QVBoxLayout(table);
         tableLayout->setContentsMargins(0, 0, 0, 0);
