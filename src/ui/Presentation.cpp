@@ -221,15 +221,7 @@ std::string pagesText(std::optional<int> pageCount)
 
 std::string sizeText(std::optional<std::int64_t> byteSize)
 {
-    if (!byteSize) {
-        return "\u2014";
-    }
-    constexpr std::int64_t bytesPerMegabyte = 1'000'000;
-    const auto bytes = static_cast<double>(*byteSize);
-    if (*byteSize >= bytesPerMegabyte) {
-        return NumberText::fixed(bytes / 1e6, 1) + " MB";
-    }
-    return NumberText::fixed(bytes / 1e3, 0) + " KB";
+    return byteSize ? NumberText::byteSize(*byteSize) : std::string("\u2014");
 }
 
 std::vector<std::string> warningCodes(const FileCheckResult& result)

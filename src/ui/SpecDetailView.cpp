@@ -2,6 +2,7 @@
 
 #include "app/DesktopServices.h"
 #include "base/NumberText.h"
+#include "base/WebAddress.h"
 #include "ui/Badge.h"
 #include "ui/Buttons.h"
 #include "ui/ClampedLabel.h"
@@ -115,17 +116,14 @@ protected:
     }
 };
 
-// Only web pages become links: a spec may come from anyone, and the desktop would hand any other scheme
-// (file, smb, a custom handler) to whatever program claims it.
+// The address as the desktop opens it, for an address that becomes a link.
 std::optional<QUrl> webAddress(const std::string& text)
 {
-    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        url.host().isEmpty()) {
+    if (!WebAddress::isLinkable(text)) {
         return std::nullopt;
     }
-    return url;
+    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+    return url.isValid() ? std::optional(url) : std::nullopt;
 }
 
 QWidget* identityBlock(const Spec& spec, QWidget* parent)
