@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Checks the formatting of every tracked C++ file, then runs clang-tidy (.clang-tidy) over the sources
-# in src/ with the compile commands of the ci build, which must have been built first.
+# Checks the formatting of every C++ file, then runs clang-tidy (.clang-tidy) over the sources in src/
+# with the compile commands of the ci build, which must have been built first. Files are listed with
+# find, not git, so that the check also runs in a copy of the tree that is no Git checkout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/ci
 
 # Both checks run, so that one report shows everything to mend.
 status=0
-git ls-files -- src tests bench fuzz | grep -E '\.(h|cpp)$' | xargs clang-format --dry-run --Werror || status=1
+cxxFiles() { find "$@" -type f \( -name '*.h' -o -name '*.cpp' \) | LC_ALL=C sort; }
+cxxFiles src tests bench fuzz | xargs clang-format --dry-run --Werror || status=1
 
 if [ ! -f "$build/compile_commands.json" ]; then
     echo "check-style.sh: build the ci preset first" >&2
@@ -21,7 +23,7 @@ mapfile -t qpdfReaders < <(ninja -C "$build" -t deps | awk '
     /^[^ ]/ { source = ""; next }
     source == "" { source = $1; next }
     /\/qpdf\// { print source }' | sort -u)
-mapfile -t sources < <(git ls-files -- 'src/*.cpp' | sed "s|^|$PWD/|")
+mapfile -t sources < <(cxxFiles src | grep -E '\.cpp$' | sed "s|^|$PWD/|")
 asCXX20=()
 asCXX17=()
 for source in "${sources[@]}"; do

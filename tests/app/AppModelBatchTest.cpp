@@ -3,8 +3,6 @@
 
 #include <QSignalSpy>
 
-#include <thread>
-
 namespace pallowmere {
 namespace {
 
@@ -31,6 +29,36 @@ BatchResult batchOf(std::vector<FileCheckResult> files, double seconds = 0)
     batch.duration = std::chrono::duration<double>(seconds);
     return batch;
 }
+
+// The production timer, with a record of its calls and of its end that outlives it.
+class ProbedTimerCall final : public DeferredCall
+{
+public:
+    struct Record
+    {
+        int calls = 0;
+        bool destroyed = false;
+    };
+
+    explicit ProbedTimerCall(std::shared_ptr<Record> record)
+        : record_(std::move(record))
+    {}
+    ~ProbedTimerCall() override { record_->destroyed = true; }
+
+    void start(std::chrono::milliseconds delay, std::function<void()> call) override
+    {
+        timer_.start(delay, [record = record_, call = std::move(call)] {
+            ++record->calls;
+            call();
+        });
+    }
+    void stop() override { timer_.stop(); }
+    bool isPending() const override { return timer_.isPending(); }
+
+private:
+    std::shared_ptr<Record> record_;
+    TimerDeferredCall timer_;
+};
 
 std::vector<std::string> namesOf(const std::vector<FileCheckResult>& results)
 {
@@ -333,17 +361,23 @@ TEST_F(AppModelBatchTest, NothingArrivesAfterTheModelIsGone)
 {
     auto dependencies = fixture.dependencies();
     // The production timer: it must die with the model.
-    dependencies.deferredPublication.reset();
+    const auto timer = std::make_shared<ProbedTimerCall::Record>();
+    dependencies.deferredPublication = std::make_unique<ProbedTimerCall>(timer);
     dependencies.clock = {};
     model = std::make_unique<AppModel>(std::move(dependencies));
     startRun(numberedPaths(3));
     finish({"f1.pdf"});
+    // Tells the model that an event waits; the call it queues for itself is still in the event queue.
     fixture.engine->send(CheckEvent::fileFinished(result("f2.pdf")));
+    const int callsBefore = timer->calls;
 
     model.reset();
     EXPECT_TRUE(fixture.engine->isEnded());
-    std::this_thread::sleep_for(150ms);
+    EXPECT_TRUE(timer->destroyed);
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+    EXPECT_EQ(fixture.engine->runs[0]->waiting.size(), 1U) << "no one took the event that was announced";
+    EXPECT_EQ(timer->calls, callsBefore);
 }
 
 TEST_F(AppModelBatchTest, CancelAndStartOverDoNothingWhenTheyDoNotApply)

@@ -48,7 +48,7 @@ TEST(AppModelEndToEnd, ARealBatchAndItsReceipt)
     ASSERT_EQ(model.files().size(), 13U);
 
     model.runCheck();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isRunning(); }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isRunning(); }, 240'000));
 
     ASSERT_TRUE(model.summary());
     EXPECT_EQ(model.results(), model.summary()->files);

@@ -160,9 +160,10 @@ TEST(AppModelStart, AGoneModelNoLongerFollowsTheChecker)
 {
     AppModelFixture fixture;
     auto model = fixture.makeModel();
+    ASSERT_GT(fixture.checker->followers(), 0);
     model.reset();
+    EXPECT_EQ(fixture.checker->followers(), 0);
     fixture.checker->announce();
-    SUCCEED();
 }
 
 } // namespace

@@ -91,6 +91,8 @@ public:
     void skip(const AvailableUpdate& update) override { skippedUpdates.push_back(update); }
 
     void announce() { emit changed(); }
+    // How many connections listen to the checker's changes.
+    int followers() const { return receivers(SIGNAL(changed())); }
 
     std::optional<AvailableUpdate> available;
     bool skipped = false;

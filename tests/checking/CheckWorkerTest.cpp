@@ -37,6 +37,10 @@ constexpr bool sanitized = true;
 constexpr bool sanitized = false;
 #endif
 
+// A time-out that a small good file meets with a wide margin in a fresh sanitized worker on a loaded
+// machine; the hanging fixtures never end, so they meet it whatever the machine does.
+constexpr auto hangingFileTimeout = 10s;
+
 const Spec& filingSpec()
 {
     static const Spec spec = SpecLoader::loadBuiltIn("baseline-generic");
@@ -188,13 +192,13 @@ TEST(CheckWorkerTest, TheProtocolRefusesBrokenMessages)
 TEST(CheckWorkerTest, DeeplyNestedFormsTimeOutAndTheirWorkerIsKilled)
 {
     PDFFixtureFile hanging(nestedFormsPDF(40), "exhibit.pdf");
-    CheckEngine engine(filingSpec(), workerOptions(1, 1s));
+    CheckEngine engine(filingSpec(), workerOptions(1, hangingFileTimeout));
     auto stream = engine.run({hanging.path()});
     stream->next(); // started
     const std::optional<CheckEvent> event = stream->next();
     ASSERT_TRUE(event);
     EXPECT_EQ(std::get<CheckEvent::FileFinished>(event->payload).result,
-              timeoutResult(hanging.path(), filingSpec(), 1s));
+              timeoutResult(hanging.path(), filingSpec(), hangingFileTimeout));
     EXPECT_TRUE(workerProcesses().empty());
 }
 
@@ -204,11 +208,11 @@ TEST(CheckWorkerTest, HangingFilesAtParallelismOneCannotStallTheBatch)
     PDFFixtureFile second(nestedFormsPDF(40), "second.pdf");
     PDFFixtureFile third(nestedFormsPDF(40), "third.pdf");
     PDFFixtureFile good(textPDF(), "good.pdf");
-    const auto files =
-        check(workerOptions(1, 0.5s), {first.path(), good.path(), second.path(), third.path(), good.path()});
+    const auto files = check(workerOptions(1, hangingFileTimeout),
+                             {first.path(), good.path(), second.path(), third.path(), good.path()});
     ASSERT_EQ(files.size(), 5U);
     for (const std::size_t hanging : {0U, 2U, 3U}) {
-        EXPECT_EQ(files[hanging], timeoutResult(files[hanging].path, filingSpec(), 0.5s));
+        EXPECT_EQ(files[hanging], timeoutResult(files[hanging].path, filingSpec(), hangingFileTimeout));
     }
     EXPECT_EQ(files[1].conclusion, FileConclusion::passesThisSpec);
     EXPECT_EQ(files[4].conclusion, FileConclusion::passesThisSpec);

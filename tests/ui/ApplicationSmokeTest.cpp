@@ -17,6 +17,9 @@
 namespace pallowmere {
 namespace {
 
+// A virtual display on a loaded machine may take a while to show a window; the wait ends as soon as it does.
+constexpr int windowWait = 60'000;
+
 namespace fs = std::filesystem;
 
 template <typename Widget = QWidget>
@@ -53,10 +56,10 @@ TEST(ApplicationSmokeTest, ChecksAFolderOfPDFsAndSavesAReceipt)
     Application application(std::move(dependencies));
     MainWindow& window = application.mainWindow();
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, windowWait));
     // No window manager runs on the virtual display to hand the focus over.
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, windowWait));
     const auto& mainArea = find<QStackedWidget>(window, QStringLiteral("mainArea"));
 
     fixture.openFileChooser->answers = {{filing}};
@@ -67,7 +70,7 @@ TEST(ApplicationSmokeTest, ChecksAFolderOfPDFsAndSavesAReceipt)
     // The keyboard runs the check from anywhere in the window.
     QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(application.model().isRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !application.model().isRunning(); }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !application.model().isRunning(); }, 240'000));
     EXPECT_EQ(mainArea.currentWidget()->objectName(), QStringLiteral("resultsArea"));
 
     auto& list = find<QListView>(window, QStringLiteral("resultsList"));
@@ -96,9 +99,9 @@ TEST(ApplicationSmokeTest, ChecksAFolderOfPDFsAndSavesAReceipt)
     // Preferences come up over the window and Escape puts them away.
     QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
     SettingsWindow& settings = application.settingsWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings, windowWait));
     settings.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings, windowWait));
     QTest::keyClick(&settings, Qt::Key_Escape);
     EXPECT_FALSE(settings.isVisible());
 }

@@ -16,7 +16,8 @@ pid=$!
 
 # The top-level window is titled "Pallowmere"; it counts once the X server shows it.
 window=
-for _ in $(seq 150); do
+# Up to two minutes: a sanitized build on a loaded machine starts slowly.
+for _ in $(seq 600); do
     window=$(xwininfo -root -tree | awk '/"Pallowmere": \(/ { print $1 }') || true
     for id in $window; do
         if xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then

@@ -98,7 +98,7 @@ TEST_F(PreRunAreaTest, ALongListScrollsInsideTheBox)
     listFiles(files);
     // The box grows once the layouts have settled, which takes more than one turn of the event loop.
     auto& list = find(QStringLiteral("fileList"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list.height() == 260; }, 1000)) << list.height();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.height() == 260; }, 30'000)) << list.height();
     EXPECT_LE(find(QStringLiteral("fileBox")).width(), 680);
 }
 

@@ -136,7 +136,10 @@ TEST_F(SpecChooserTest, ManyCardsScrollInsteadOfSqueezingTheMainArea)
         files.push_back("/cases/file-" + std::to_string(index) + ".pdf");
     }
     listFiles(files);
-    QTest::qWait(10);
+    // Layout requests travel up the widget tree one posted event at a time.
+    for (int round = 0; round < 8; ++round) {
+        QCoreApplication::sendPostedEvents();
+    }
     EXPECT_EQ(window->size(), opened) << "nor with a long file list";
 
     // A focused card out of sight is scrolled into view.

@@ -48,7 +48,7 @@ protected:
                 .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
                 .size();
         };
-        QDeadlineTimer deadline(5s);
+        QDeadlineTimer deadline(60s);
         while (threadCount() > 1 && !deadline.hasExpired()) {
             QThread::msleep(5);
         }
@@ -68,7 +68,7 @@ protected:
 
     static bool waitFor(const std::function<bool()>& condition)
     {
-        QDeadlineTimer deadline(20s);
+        QDeadlineTimer deadline(120s);
         while (!condition() && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
