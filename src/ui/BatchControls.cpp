@@ -39,7 +39,7 @@ ClampedLabel* makeStatusLabel(const QString& name, int maxLines, Qt::TextElideMo
 {
     auto* label = new ClampedLabel(QString(), maxLines, elideMode, parent);
     label->setObjectName(name);
-    label->setFont(Theme::font(TextStyle::callout));
+    label->setFont(Theme::font(TextStyle::compact));
     label->setInk(ink);
     return label;
 }
@@ -65,7 +65,7 @@ BatchControls::BatchControls(AppModel& model, QWidget* parent)
     includeSubfolders_->setAccessibleName(includeSubfoldersText);
     folderText_ = new ClampedLabel(noFolderText, 1, Qt::ElideMiddle, this);
     folderText_->setObjectName(QStringLiteral("folderText"));
-    folderText_->setInk(TextInk::secondary);
+    folderText_->setInk(TextInk::dimmed);
     folderText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     cancel_ = makeButton(cancelText, QStringLiteral("cancelButton"), this);
     runCheck_ = makeButton(runCheckText, QStringLiteral("runCheckButton"), this);
@@ -80,9 +80,9 @@ BatchControls::BatchControls(AppModel& model, QWidget* parent)
     progress_->setTextVisible(false);
     progress_->setFixedWidth(progressWidth);
     // The model's messages are whole sentences: they wrap rather than lose their middle.
-    statusText_ = makeStatusLabel(QStringLiteral("statusText"), 3, Qt::ElideRight, TextInk::secondary, this);
+    statusText_ = makeStatusLabel(QStringLiteral("statusText"), 3, Qt::ElideRight, TextInk::dimmed, this);
     lastFinished_ =
-        makeStatusLabel(QStringLiteral("lastFinishedText"), 1, Qt::ElideMiddle, TextInk::tertiary, this);
+        makeStatusLabel(QStringLiteral("lastFinishedText"), 1, Qt::ElideMiddle, TextInk::faint, this);
     // The file name takes only the width the status leaves, so the status wraps only when the whole
     // line is too narrow for it, never to make room for a name.
     lastFinished_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -22,12 +22,12 @@ constexpr int detailSpacing = 10;
 
 QFont conclusionFont()
 {
-    return Theme::font(TextStyle::caption, QFont::DemiBold);
+    return Theme::font(TextStyle::small, QFont::DemiBold);
 }
 
 QFont detailFont()
 {
-    return Theme::font(TextStyle::caption);
+    return Theme::font(TextStyle::small);
 }
 
 } // namespace

@@ -69,7 +69,7 @@ void draw(Drawing drawing, QPainter& painter, const QPalette& palette)
     }
     case Drawing::removeFile:
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::secondary(palette));
+        painter.setBrush(Theme::dimmed(palette));
         painter.drawEllipse(QPointF(12, 12), 9, 9);
         painter.setPen(QPen(palette.color(QPalette::Base), 2, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 15.5));

@@ -95,7 +95,7 @@ MainWindow::MainWindow(AppModel& model, DesktopServices& desktop, QWidget* paren
     setAcceptDrops(true);
 
     root_ = new QWidget(this);
-    root_->setObjectName(QStringLiteral("contentView"));
+    root_->setObjectName(QStringLiteral("windowContent"));
     root_->setMinimumSize(minimumContentSize);
     chooser_ = new SpecChooser(model_, root_);
     controls_ = new BatchControls(model_, root_);

@@ -63,12 +63,12 @@ QWidget* makeBanner(QWidget* parent)
     banner->setObjectName(QStringLiteral("notCheckedBanner"));
     layout->setSpacing(6);
     layout->addWidget(makeIcon(banner), 0, Qt::AlignTop);
-    auto* heading = makeClampedLabel(title, 1, Theme::font(TextStyle::caption, QFont::DemiBold),
-                                     TextInk::primary, banner);
+    auto* heading =
+        makeClampedLabel(title, 1, Theme::font(TextStyle::small, QFont::DemiBold), TextInk::normal, banner);
     heading->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     layout->addWidget(heading, 0, Qt::AlignTop);
     auto* items =
-        makeClampedLabel(QString(), wrapsFully, Theme::font(TextStyle::caption), TextInk::secondary, banner);
+        makeClampedLabel(QString(), wrapsFully, Theme::font(TextStyle::small), TextInk::dimmed, banner);
     items->setObjectName(itemsName);
     layout->addWidget(items, 1, Qt::AlignTop);
     return banner;
@@ -93,13 +93,13 @@ QWidget* makeList(const Spec& spec, QWidget* parent)
     titleLine->setSpacing(6);
     titleLine->addWidget(makeIcon(block));
     auto* heading =
-        makeClampedLabel(title, 1, Theme::font(TextStyle::callout, QFont::DemiBold), TextInk::orange, block);
+        makeClampedLabel(title, 1, Theme::font(TextStyle::compact, QFont::DemiBold), TextInk::orange, block);
     heading->setObjectName(QStringLiteral("notCheckedTitle"));
     titleLine->addWidget(heading, 1);
     layout->addLayout(titleLine);
     for (const std::string& item : spec.notCheckedItems()) {
         auto* line = makeClampedLabel(bullet + QString::fromStdString(item), wrapsFully,
-                                      Theme::font(TextStyle::caption), TextInk::secondary, block);
+                                      Theme::font(TextStyle::small), TextInk::dimmed, block);
         line->setObjectName(QStringLiteral("notCheckedItem"));
         layout->addWidget(line);
     }

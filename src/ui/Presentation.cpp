@@ -107,7 +107,7 @@ StatusTone tone(RuleStatus status)
     case RuleStatus::notApplicable:
         break;
     }
-    return StatusTone::secondary;
+    return StatusTone::dimmed;
 }
 
 StatusTone tone(FileConclusion conclusion)
@@ -122,7 +122,7 @@ StatusTone tone(FileConclusion conclusion)
     case FileConclusion::skipped:
         break;
     }
-    return StatusTone::secondary;
+    return StatusTone::dimmed;
 }
 
 std::string sourceBadge(const SpecRule& rule, const Spec& spec)
@@ -237,8 +237,8 @@ std::vector<std::string> warningCodes(const FileCheckResult& result)
 
 std::vector<TonedText> resultDetails(const FileCheckResult& result)
 {
-    std::vector<TonedText> details{{pagesText(result.pageCount), StatusTone::secondary},
-                                   {sizeText(result.byteSize), StatusTone::secondary}};
+    std::vector<TonedText> details{{pagesText(result.pageCount), StatusTone::dimmed},
+                                   {sizeText(result.byteSize), StatusTone::dimmed}};
     if (result.pageReadFailure) {
         details.push_back({"Page read failure", StatusTone::orange});
     }

@@ -70,7 +70,7 @@ bool hasFullValues(const FileCheckResult& result)
 // A reason reads in its status colour, except that a pass needs no green.
 StatusTone reasonTone(RuleStatus status)
 {
-    return status == RuleStatus::pass ? StatusTone::secondary : Presentation::tone(status);
+    return status == RuleStatus::pass ? StatusTone::dimmed : Presentation::tone(status);
 }
 
 QString joined(const std::vector<std::string>& codes)
@@ -93,7 +93,7 @@ ResultDetailPane::ResultDetailPane(QWidget* parent)
     placeholder_ = new QWidget(this);
     auto* centred = new QVBoxLayout(placeholder_);
     auto* prompt =
-        makeClampedLabel(selectFileText, 1, Theme::font(TextStyle::body), TextInk::secondary, placeholder_);
+        makeClampedLabel(selectFileText, 1, Theme::font(TextStyle::body), TextInk::dimmed, placeholder_);
     prompt->setObjectName(QStringLiteral("detailPlaceholder"));
     centred->addWidget(prompt, 0, Qt::AlignCenter);
 
@@ -207,12 +207,12 @@ void ResultDetailPane::rebuild()
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     auto* name = makeClampedLabel(QString::fromStdString(result.fileName), 2,
-                                  Theme::font(TextStyle::title3, QFont::DemiBold), TextInk::primary, content);
+                                  Theme::font(TextStyle::title, QFont::DemiBold), TextInk::normal, content);
     name->setObjectName(QStringLiteral("detailFileName"));
     header->addWidget(name, 1, Qt::AlignTop);
     header->addSpacing(8);
     auto* conclusion =
-        makeText(QString::fromUtf8(label(result.conclusion)), Theme::font(TextStyle::callout, QFont::Bold),
+        makeText(QString::fromUtf8(label(result.conclusion)), Theme::font(TextStyle::compact, QFont::Bold),
                  Theme::color(Presentation::tone(result.conclusion), colours), false, content);
     conclusion->setObjectName(QStringLiteral("detailConclusion"));
     header->addWidget(conclusion, 0, Qt::AlignTop);
@@ -220,13 +220,13 @@ void ResultDetailPane::rebuild()
 
     auto* facts = new QHBoxLayout;
     facts->setSpacing(12);
-    const QFont caption = Theme::font(TextStyle::caption);
+    const QFont caption = Theme::font(TextStyle::small);
     auto* pages = makeText(QString::fromStdString(Presentation::pagesText(result.pageCount)), caption,
-                           Theme::secondary(colours), false, content);
+                           Theme::dimmed(colours), false, content);
     pages->setObjectName(QStringLiteral("detailPages"));
     facts->addWidget(pages);
     auto* size = makeText(QString::fromStdString(Presentation::sizeText(result.byteSize)), caption,
-                          Theme::secondary(colours), false, content);
+                          Theme::dimmed(colours), false, content);
     size->setObjectName(QStringLiteral("detailSize"));
     facts->addWidget(size);
     const std::vector<std::string> failed = result.failedRuleCodes();
@@ -257,12 +257,12 @@ void ResultDetailPane::rebuild()
         switchBlock->setSpacing(4);
         fullValuesButton_ = new QPushButton(content);
         fullValuesButton_->setObjectName(QStringLiteral("fullValuesButton"));
-        fullValuesButton_->setFont(Theme::font(TextStyle::caption));
+        fullValuesButton_->setFont(Theme::font(TextStyle::small));
         fullValuesButton_->setAutoDefault(false);
         connect(fullValuesButton_, &QPushButton::clicked, this,
                 [this] { setShowFullValues(!showFullValues_); });
         switchBlock->addWidget(fullValuesButton_, 0, Qt::AlignLeft);
-        auto* warning = makeText(fullValuesWarningText, Theme::font(TextStyle::caption2),
+        auto* warning = makeText(fullValuesWarningText, Theme::font(TextStyle::smallest),
                                  Theme::color(StatusTone::orange, colours), true, content);
         warning->setObjectName(QStringLiteral("fullValuesWarning"));
         switchBlock->addWidget(warning);
@@ -300,15 +300,15 @@ QWidget* ResultDetailPane::makeOutcomeRow(const RuleOutcome& outcome, QWidget* p
 
     auto* title = new QHBoxLayout;
     title->setSpacing(8);
-    title->addWidget(makeText(code, Theme::monospaceFont(TextStyle::caption, QFont::Bold),
-                              Theme::color(TextInk::primary, colours), false, row));
+    title->addWidget(makeText(code, Theme::monospaceFont(TextStyle::small, QFont::Bold),
+                              Theme::color(TextInk::normal, colours), false, row));
     title->addWidget(makeText(QString::fromStdString(Presentation::title(outcome.rule)),
-                              Theme::font(TextStyle::callout, QFont::DemiBold),
-                              Theme::color(TextInk::primary, colours), false, row));
+                              Theme::font(TextStyle::compact, QFont::DemiBold),
+                              Theme::color(TextInk::normal, colours), false, row));
     title->addStretch(1);
     title->addSpacing(6);
     auto* status = makeText(QString::fromStdString(Presentation::label(outcome.status)),
-                            Theme::font(TextStyle::caption, QFont::DemiBold),
+                            Theme::font(TextStyle::small, QFont::DemiBold),
                             Theme::color(Presentation::tone(outcome.status), colours), false, row);
     status->setObjectName(QStringLiteral("outcomeStatus"));
     title->addWidget(status);
@@ -326,11 +326,11 @@ QWidget* ResultDetailPane::makeOutcomeRow(const RuleOutcome& outcome, QWidget* p
     badges->addStretch(1);
     layout->addLayout(badges);
 
-    const QFont caption = Theme::font(TextStyle::caption);
+    const QFont caption = Theme::font(TextStyle::small);
     if (rule) {
         auto* threshold =
             makeText(thresholdPrefix + QString::fromStdString(Presentation::thresholdSummary(*rule)), caption,
-                     Theme::secondary(colours), true, row);
+                     Theme::dimmed(colours), true, row);
         threshold->setObjectName(QStringLiteral("outcomeThreshold"));
         layout->addWidget(threshold);
     }
@@ -340,7 +340,7 @@ QWidget* ResultDetailPane::makeOutcomeRow(const RuleOutcome& outcome, QWidget* p
         evidence->setSpacing(2);
         evidence->setContentsMargins(0, 1, 0, 0);
         for (const RuleEvidence& item : outcome.evidence) {
-            auto* line = makeText(QString(), caption, Theme::secondary(colours), true, row);
+            auto* line = makeText(QString(), caption, Theme::dimmed(colours), true, row);
             line->setObjectName(QStringLiteral("evidence"));
             line->setTextInteractionFlags(Qt::TextSelectableByMouse);
             evidence->addWidget(line);
@@ -358,7 +358,7 @@ QWidget* ResultDetailPane::makeOutcomeRow(const RuleOutcome& outcome, QWidget* p
 
     if (outcome.rule == RuleID::metadata) {
         metadataNote_ =
-            makeText(QString(), Theme::font(TextStyle::caption2), Theme::tertiary(colours), true, row);
+            makeText(QString(), Theme::font(TextStyle::smallest), Theme::faint(colours), true, row);
         metadataNote_->setObjectName(QStringLiteral("metadataNote"));
         layout->addWidget(metadataNote_);
     }

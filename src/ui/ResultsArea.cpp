@@ -93,10 +93,10 @@ ResultsArea::ResultsArea(AppModel& model, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setContentsMargins(sidePadding, 0, sidePadding, 0);
     header->setSpacing(12);
-    summary_ = makeClampedLabel(QString(), 1, Theme::font(TextStyle::headline), TextInk::primary, this);
+    summary_ = makeClampedLabel(QString(), 1, Theme::font(TextStyle::heading), TextInk::normal, this);
     summary_->setObjectName(QStringLiteral("summaryText"));
     header->addWidget(summary_, 1, Qt::AlignVCenter);
-    filterText_ = makeClampedLabel(QString(), 1, Theme::font(TextStyle::caption), TextInk::secondary, this);
+    filterText_ = makeClampedLabel(QString(), 1, Theme::font(TextStyle::small), TextInk::dimmed, this);
     filterText_->setObjectName(QStringLiteral("filterText"));
     filterText_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     header->addWidget(filterText_, 0, Qt::AlignVCenter);
@@ -108,8 +108,8 @@ ResultsArea::ResultsArea(AppModel& model, QWidget* parent)
     connect(startOver, &QPushButton::clicked, this, [this] { model_.startOver(); });
     header->addWidget(startOver, 0, Qt::AlignVCenter);
 
-    auto* scopeNote = makeClampedLabel(AppModel::scopeDisclaimer, wrapsFully, Theme::font(TextStyle::caption),
-                                       TextInk::secondary, this);
+    auto* scopeNote = makeClampedLabel(AppModel::scopeDisclaimer, wrapsFully, Theme::font(TextStyle::small),
+                                       TextInk::dimmed, this);
     scopeNote->setObjectName(QStringLiteral("scopeNote"));
 
     banner_ = NotCheckedBlock::makeBanner(this);
@@ -139,7 +139,7 @@ ResultsArea::ResultsArea(AppModel& model, QWidget* parent)
     listPlaceholder_ = new QWidget(listPane);
     auto* centred = new QVBoxLayout(listPlaceholder_);
     listPlaceholderText_ =
-        makeClampedLabel(QString(), 1, Theme::font(TextStyle::body), TextInk::secondary, listPlaceholder_);
+        makeClampedLabel(QString(), 1, Theme::font(TextStyle::body), TextInk::dimmed, listPlaceholder_);
     listPlaceholderText_->setObjectName(QStringLiteral("listPlaceholder"));
     centred->addWidget(listPlaceholderText_, 0, Qt::AlignCenter);
     listStack_ = new QStackedLayout(listPane);

@@ -81,8 +81,8 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent)
 
     auto* caption = new ClampedLabel(explanation, std::numeric_limits<int>::max());
     caption->setObjectName(QStringLiteral("updateCheckExplanation"));
-    caption->setFont(Theme::font(TextStyle::caption));
-    caption->setInk(TextInk::secondary);
+    caption->setFont(Theme::font(TextStyle::small));
+    caption->setInk(TextInk::dimmed);
     form->addRow(caption);
     layout->addWidget(about);
 

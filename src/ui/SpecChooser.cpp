@@ -50,10 +50,9 @@ SpecChooser::SpecChooser(AppModel& model, QWidget* parent)
     summaryLine_ = new QWidget(this);
     summaryLine_->setObjectName(QStringLiteral("chosenSpecLine"));
     auto* compactTitle =
-        makeClampedLabel(titleText, 1, Theme::font(TextStyle::headline), TextInk::primary, summaryLine_);
+        makeClampedLabel(titleText, 1, Theme::font(TextStyle::heading), TextInk::normal, summaryLine_);
     compactTitle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    chosenSpec_ =
-        makeClampedLabel(QString(), 1, Theme::font(TextStyle::body), TextInk::secondary, summaryLine_);
+    chosenSpec_ = makeClampedLabel(QString(), 1, Theme::font(TextStyle::body), TextInk::dimmed, summaryLine_);
     chosenSpec_->setObjectName(QStringLiteral("chosenSpecName"));
     showCards_ = makeSmallButton(showSpecsText, QStringLiteral("showSpecsButton"), summaryLine_);
     showCards_->setCheckable(true);
@@ -70,11 +69,11 @@ SpecChooser::SpecChooser(AppModel& model, QWidget* parent)
     summaryLayout->addWidget(showCards_, 0, Qt::AlignVCenter);
 
     cardsPart_ = new QWidget(this);
-    auto* title = makeLabel(titleText, TextStyle::largeTitle, QFont::Bold, TextInk::primary, cardsPart_);
+    auto* title = makeLabel(titleText, TextStyle::appTitle, QFont::Bold, TextInk::normal, cardsPart_);
     title->setObjectName(QStringLiteral("chooserTitle"));
-    auto* promise = makeLabel(promiseText, TextStyle::body, QFont::Normal, TextInk::secondary, cardsPart_);
+    auto* promise = makeLabel(promiseText, TextStyle::body, QFont::Normal, TextInk::dimmed, cardsPart_);
     promise->setObjectName(QStringLiteral("chooserPromise"));
-    auto* question = makeLabel(questionText, TextStyle::headline, QFont::Bold, TextInk::primary, cardsPart_);
+    auto* question = makeLabel(questionText, TextStyle::heading, QFont::Bold, TextInk::normal, cardsPart_);
     question->setObjectName(QStringLiteral("chooserQuestion"));
 
     auto* gridHolder = new QWidget;

@@ -88,7 +88,7 @@ public:
         setToolTip(text);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
-        QFont linkFont = Theme::font(TextStyle::caption2);
+        QFont linkFont = Theme::font(TextStyle::smallest);
         linkFont.setUnderline(true);
         setFont(linkFont);
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -133,17 +133,17 @@ QWidget* identityBlock(const Spec& spec, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
 
-    const QFont nameFont = Theme::font(TextStyle::title3, QFont::Bold);
+    const QFont nameFont = Theme::font(TextStyle::title, QFont::Bold);
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(8);
     titleLine->addWidget(makeLabel(QString::fromStdString(spec.name), unlimitedLines, nameFont,
-                                   TextInk::primary, QStringLiteral("specName"), block),
+                                   TextInk::normal, QStringLiteral("specName"), block),
                          1);
     titleLine->addSpacing(8);
     QList<Badge*> badges{makeSourceBadge(QString::fromStdString(Presentation::sourceBadge(spec)), block)};
     badges.first()->setObjectName(QStringLiteral("specSourceBadge"));
     if (spec.isUserProvided) {
-        badges << new Badge(importedText, Badge::Tint::secondary, block);
+        badges << new Badge(importedText, Badge::Tint::dimmed, block);
         badges.last()->setObjectName(QStringLiteral("importedBadge"));
     }
     for (Badge* badge : badges) {
@@ -157,11 +157,11 @@ QWidget* identityBlock(const Spec& spec, QWidget* parent)
     }
     layout->addLayout(titleLine);
     layout->addWidget(makeLabel(QString::fromStdString(spec.issuer), unlimitedLines,
-                                Theme::font(TextStyle::callout), TextInk::secondary,
+                                Theme::font(TextStyle::compact), TextInk::dimmed,
                                 QStringLiteral("specIssuer"), block));
     layout->addWidget(makeLabel(versionPrefix + QString::fromStdString(spec.version) + updatedInfix +
                                     QString::fromStdString(spec.updatedAt),
-                                unlimitedLines, Theme::font(TextStyle::caption), TextInk::secondary,
+                                unlimitedLines, Theme::font(TextStyle::small), TextInk::dimmed,
                                 QStringLiteral("specVersion"), block));
     return block;
 }
@@ -175,11 +175,11 @@ QWidget* sourceBlock(const Spec& spec, DesktopServices& desktop, QWidget* parent
     layout->setSpacing(5);
     const SpecSource& source = spec.source;
     layout->addWidget(makeLabel(QString::fromStdString(source.description), unlimitedLines,
-                                Theme::font(TextStyle::caption), TextInk::secondary,
+                                Theme::font(TextStyle::small), TextInk::dimmed,
                                 QStringLiteral("sourceDescription"), block));
-    const QFont smallFont = Theme::font(TextStyle::caption2);
+    const QFont smallFont = Theme::font(TextStyle::smallest);
     const auto addLine = [&](const QString& text, const QString& name) {
-        layout->addWidget(makeLabel(text, unlimitedLines, smallFont, TextInk::secondary, name, block));
+        layout->addWidget(makeLabel(text, unlimitedLines, smallFont, TextInk::dimmed, name, block));
     };
     addLine(sourcePrefix + QString::fromUtf8(textOf(source.verifiedBy)) + checkedInfix +
                 QString::fromStdString(source.checkedAt),
@@ -223,9 +223,9 @@ SpecDetailView::SpecDetailView(AppModel& model, DesktopServices& desktop, QWidge
     header->setContentsMargins(screenPadding, 10, screenPadding, 10);
     header->setSpacing(10);
     auto* back = makeHeaderButton(backText, Icons::back(), QStringLiteral("backButton"), this);
-    back->setFont(Theme::font(TextStyle::callout));
+    back->setFont(Theme::font(TextStyle::compact));
     header->addWidget(back);
-    auto* title = makeLabel(screenTitle, 1, Theme::font(TextStyle::headline), TextInk::primary,
+    auto* title = makeLabel(screenTitle, 1, Theme::font(TextStyle::heading), TextInk::normal,
                             QStringLiteral("screenTitle"), this);
     title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     header->addWidget(title, 0, Qt::AlignVCenter);
@@ -249,7 +249,7 @@ SpecDetailView::SpecDetailView(AppModel& model, DesktopServices& desktop, QWidge
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidget(content);
 
     auto* layout = new QVBoxLayout(this);
@@ -297,7 +297,7 @@ void SpecDetailView::rebuild()
             std::count_if(spec.rules.begin(), spec.rules.end(),
                           [](const SpecRule& rule) { return isSupportedInThisVersion(rule.id); });
         auto* rulesHeader = new QHBoxLayout;
-        auto* rulesLabel = makeLabel(rulesTitle, 1, Theme::font(TextStyle::headline), TextInk::primary,
+        auto* rulesLabel = makeLabel(rulesTitle, 1, Theme::font(TextStyle::heading), TextInk::normal,
                                      QStringLiteral("rulesTitle"), body_);
         rulesLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         rulesHeader->addWidget(rulesLabel, 0, Qt::AlignBottom);
@@ -305,7 +305,7 @@ void SpecDetailView::rebuild()
             makeLabel(
                 QString::fromStdString(NumberText::integer(static_cast<std::int64_t>(spec.rules.size()))) +
                     rowsInfix + QString::fromStdString(NumberText::integer(implemented)) + implementedSuffix,
-                1, Theme::font(TextStyle::caption), TextInk::secondary, QStringLiteral("rulesCount"), body_),
+                1, Theme::font(TextStyle::small), TextInk::dimmed, QStringLiteral("rulesCount"), body_),
             1, Qt::AlignBottom);
         rules->addLayout(rulesHeader);
 

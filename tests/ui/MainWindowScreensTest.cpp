@@ -118,7 +118,7 @@ TEST_F(MainWindowScreensTest, TheUpdatePanelLiesOverTheWholeWindowAndEscapeDismi
     fixture.checker->shownPanel = UpdatePanel{UpdatePanel::UpToDate{QStringLiteral("1.0.0")}};
     fixture.checker->announce();
     EXPECT_TRUE(overlay.isVisible());
-    EXPECT_EQ(overlay.geometry(), find(QStringLiteral("contentView")).rect());
+    EXPECT_EQ(overlay.geometry(), find(QStringLiteral("windowContent")).rect());
     EXPECT_TRUE(overlay.panelView()->isVisible());
 
     QTest::keyClick(window.get(), Qt::Key_Escape);

@@ -273,7 +273,7 @@ QWidget* updateOverlay(AppModel& model, bool failDownload)
     QWidget* widget = page(760);
     auto* layout = new QVBoxLayout(widget);
     auto* title = new QLabel(QStringLiteral("Pallowmere"));
-    title->setFont(Theme::font(TextStyle::largeTitle, QFont::Bold));
+    title->setFont(Theme::font(TextStyle::appTitle, QFont::Bold));
     layout->addWidget(title);
     auto* controls = new QHBoxLayout;
     controls->addWidget(new QPushButton(QStringLiteral("Choose Folder…")));
