@@ -29,6 +29,14 @@ AdaptiveGridLayout::~AdaptiveGridLayout()
     qDeleteAll(items_);
 }
 
+void AdaptiveGridLayout::setMinimumColumnWidth(int width)
+{
+    if (width != minimumColumnWidth_) {
+        minimumColumnWidth_ = width;
+        invalidate();
+    }
+}
+
 int AdaptiveGridLayout::columnCount(int width) const
 {
     const QMargins margins = contentsMargins();
