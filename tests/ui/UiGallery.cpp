@@ -501,6 +501,14 @@ bool saveFiftyFileWindows(const std::function<QString(const char*)>& name)
         {MainWindow::openingSize(QSize(1366, 768)), "40-window-50-files-1366x768"},
         {MainWindow::openingSize(QSize(1280, 720)), "41-window-50-files-1280x720"},
         {QSize(0, 0), "42-window-50-files-minimum"}};
+    {
+        // Four cards wrap to a second row at the smallest width.
+        WindowState state([](AppModelFixture& fixture) {
+            fixture.specStore->saved = {userSpecDocument("imported-1"), userSpecDocument("imported-2")};
+        });
+        state.window->resize(0, 0);
+        allSaved &= state.save(name("43-window-four-specs-minimum"));
+    }
     for (const auto& [size, file] : sizes) {
         WindowState state;
         state.fixture.finishBatch(*state.model, testing::fiftyFileResults(*state.model->selectedSpec()));
