@@ -73,6 +73,16 @@ protected:
     }
 };
 
+// The main area fills the height the sections above leave. Asked for a height for its width, a stack
+// answers for its tallest screen, shown or not, and so would squeeze the spec cards above.
+class MainArea final : public QStackedWidget
+{
+public:
+    using QStackedWidget::QStackedWidget;
+
+    bool hasHeightForWidth() const override { return false; }
+};
+
 QMessageBox* makeMessageBox(const QString& name, QWidget* parent)
 {
     auto* box = new QMessageBox(parent);
@@ -99,7 +109,7 @@ MainWindow::MainWindow(AppModel& model, DesktopServices& desktop, QWidget* paren
     root_->setMinimumSize(minimumContentSize);
     chooser_ = new SpecChooser(model_, root_);
     controls_ = new BatchControls(model_, root_);
-    mainArea_ = new QStackedWidget(root_);
+    mainArea_ = new MainArea(root_);
     mainArea_->setObjectName(QStringLiteral("mainArea"));
     specDetailScreen_ = new SpecDetailView(model_, desktop, mainArea_);
     resultsArea_ = new ResultsArea(model_, mainArea_);

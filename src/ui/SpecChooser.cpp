@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -198,11 +199,19 @@ void SpecChooser::fitGridHeight()
 {
     const QMargins margins = cardsLayout_->contentsMargins();
     const int width = std::max(0, contentsRect().width() - margins.left() - margins.right());
-    const int wholeHeight = grid_->heightForWidth(width);
+    // Measured also beside a scroll bar: a bar that showed once narrows the cards, which grow taller, and
+    // a height for the full width would then keep the bar and cut the last row.
+    const int besideBar = width - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollArea_);
+    const int wholeHeight = std::max(grid_->heightForWidth(width), grid_->heightForWidth(besideBar));
     const int twoRows = grid_->heightOfRows(fullRowsShown, width);
     const int threeRows = grid_->heightOfRows(fullRowsShown + 1, width);
     const int cap = twoRows + (threeRows - twoRows) / 2;
-    scrollArea_->setFixedHeight(std::min(wholeHeight, cap));
+    const int height = std::min(wholeHeight, cap);
+    if (height != scrollArea_->minimumHeight()) {
+        scrollArea_->setFixedHeight(height);
+        // The layouts above keep the height they measured for a width; the new one must reach them.
+        cardsPart_->updateGeometry();
+    }
 }
 
 } // namespace pallowmere
