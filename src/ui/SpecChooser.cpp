@@ -206,12 +206,7 @@ void SpecChooser::fitGridHeight()
     const int twoRows = grid_->heightOfRows(fullRowsShown, width);
     const int threeRows = grid_->heightOfRows(fullRowsShown + 1, width);
     const int cap = twoRows + (threeRows - twoRows) / 2;
-    const int height = std::min(wholeHeight, cap);
-    if (height != scrollArea_->minimumHeight()) {
-        scrollArea_->setFixedHeight(height);
-        // The layouts above keep the height they measured for a width; the new one must reach them.
-        cardsPart_->updateGeometry();
-    }
+    scrollArea_->setFixedHeight(std::min(wholeHeight, cap));
 }
 
 } // namespace pallowmere
