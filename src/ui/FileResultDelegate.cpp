@@ -1,10 +1,10 @@
 #include "ui/FileResultDelegate.h"
 
 #include "ui/FileResultListModel.h"
+#include "ui/FileRowDelegate.h"
 #include "ui/Presentation.h"
 #include "ui/Theme.h"
 
-#include <QApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -43,10 +43,7 @@ void FileResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     QStyleOptionViewItem panel = option;
     initStyleOption(&panel, index);
-    panel.text.clear();
-    const QWidget* widget = option.widget;
-    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, widget);
+    paintRowPanel(painter, panel);
 
     // On the selection colour the status colours would not read; the row takes the highlighted text colour.
     const bool selected = option.state.testFlag(QStyle::State_Selected);

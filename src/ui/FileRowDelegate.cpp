@@ -26,6 +26,14 @@ constexpr int dividerHeight = 1;
 
 } // namespace
 
+void paintRowPanel(QPainter* painter, QStyleOptionViewItem option)
+{
+    option.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+}
+
 FileRowDelegate::FileRowDelegate(std::function<void(int row)> removeRow, QObject* parent)
     : QStyledItemDelegate(parent)
     , removeRow_(std::move(removeRow))
@@ -41,12 +49,7 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                             const QModelIndex& index) const
 {
     // The keyboard's current row shows as the style's selection, so Delete has a visible target.
-    QStyleOptionViewItem panel = option;
-    initStyleOption(&panel, index);
-    panel.text.clear();
-    const QWidget* widget = option.widget;
-    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, widget);
+    paintRowPanel(painter, option);
 
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const QPalette& palette = option.palette;

@@ -6,6 +6,9 @@
 
 namespace pallowmere {
 
+// Draws the style's background of a list row, its selection and hover, without any text.
+void paintRowPanel(QPainter* painter, QStyleOptionViewItem option);
+
 // Paints one row of the file box: the file's name, middle-elided, with the ⊗ remove button at the
 // trailing edge and a divider below. A click on the button asks to remove the row's file, while removal
 // is allowed; the button has its own help text. Painting rather than a widget per row keeps a list of
