@@ -19,6 +19,8 @@ packages=(
     clang-format clang-tidy
     # Real-world PDFs that the PDF layer's tests compare with pdfinfo and pdffonts.
     gnuplot-doc libtasn1-doc shared-mime-info
+    # A private session bus for the launcher-entry test; the launcher entry's validation.
+    dbus-daemon desktop-file-utils
     # Screenshots of the widgets on a virtual display (the ui_gallery program), and the tests that run
     # the application there and look for its window.
     xvfb xauth x11-utils

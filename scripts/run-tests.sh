@@ -26,12 +26,16 @@ scripts/check-style.sh
 pids=()
 # glib's slice allocator hands memory between threads through atomics of its own, which ThreadSanitizer
 # cannot see in an uninstrumented glib; plain malloc it can.
-for test in checking_CheckEngineTest checking_CheckWorkerTest checking_FileCheckTest checking_PageSplitTest; do
+for test in checking_CheckEngineTest checking_CheckWorkerTest checking_FileCheckTest checking_PageSplitTest \
+    checking_WorkerSandboxTest; do
     G_SLICE=always-malloc build/tsan/tests/checking/$test &
     pids+=($!)
 done
-build/limits/tests/checking/checking_CheckWorkerTest &
-pids+=($!)
+# The worker's sandbox allows other calls in a plain build than under the sanitizers.
+for test in checking_CheckWorkerTest checking_WorkerSandboxTest; do
+    build/limits/tests/checking/$test &
+    pids+=($!)
+done
 for pid in "${pids[@]}"; do
     wait "$pid"
 done

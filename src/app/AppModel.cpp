@@ -4,6 +4,9 @@
 #include "base/NumberText.h"
 #include "specs/SpecValidationError.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -11,6 +14,19 @@
 
 namespace pallowmere {
 namespace {
+
+// Keeps a checker alive while it is a child of the application.
+class CheckerHolder final : public QObject
+{
+public:
+    explicit CheckerHolder(std::shared_ptr<AbstractUpdateChecker> checker)
+        : QObject(QCoreApplication::instance())
+        , checker_(std::move(checker))
+    {}
+
+private:
+    std::shared_ptr<AbstractUpdateChecker> checker_;
+};
 
 QString text(const std::string& utf8)
 {
@@ -20,6 +36,19 @@ QString text(const std::string& utf8)
 QString integerText(std::int64_t value)
 {
     return text(NumberText::integer(value));
+}
+
+void startLaunchUpdateCheck(const std::shared_ptr<AbstractUpdateChecker>& checker)
+{
+    // The check holds its checker until it ends, so that its result is stored also when the model
+    // is gone first. The holder is released from the event loop, never inside the checker's own call,
+    // and goes with the application when the check never ends.
+    auto* holder = new CheckerHolder(checker);
+    checker->checkAutomatically([holder = QPointer<QObject>(holder)] {
+        if (holder) {
+            holder->deleteLater();
+        }
+    });
 }
 
 std::optional<Spec> specWithID(const std::vector<Spec>& specs, const std::optional<std::string>& id)
@@ -100,7 +129,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     // The context drops the launch check when the model is gone before the event loop gets to it.
     QTimer::singleShot(0, this, [this] {
         if (updateChecker_) {
-            updateChecker_->checkAutomatically();
+            startLaunchUpdateCheck(updateChecker_);
         }
     });
 }

@@ -141,7 +141,9 @@ void AppModel::exportSpec()
     }
     try {
         const std::string json = specLibrary_->exportJSON(spec->id);
-        Files::writeAtomically(*destination, std::as_bytes(std::span(json)));
+        // A document for colleagues too, unlike the private saved-spec file.
+        Files::writeAtomically(*destination, std::as_bytes(std::span(json)), {},
+                               Files::Readers::asUmaskAllows);
     } catch (const std::exception&) {
         setErrorMessage(specExportFailedMessage);
     }

@@ -4,8 +4,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace pallowmere {
 namespace {
@@ -19,6 +21,13 @@ std::filesystem::path pathOf(const QString& name)
 QString nameOf(const std::filesystem::path& path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
+
+// Never the working directory, which is wherever the application happened to be started.
+QString startFolder(const std::map<std::string, QString>& lastFolders, const std::string& kind)
+{
+    const auto found = lastFolders.find(kind);
+    return found != lastFolders.end() && QFileInfo(found->second).isDir() ? found->second : QDir::homePath();
 }
 
 } // namespace
@@ -43,7 +52,10 @@ void SystemDesktopServices::showInFolder(const std::filesystem::path& file)
 
 std::vector<std::filesystem::path> FileDialogOpenFileChooser::chooseToOpen(const OpenFileRequest& request)
 {
-    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.title));
+    const std::string kind =
+        request.selection == OpenFileRequest::Selection::oneFolder ? "" : request.mimeType;
+    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.title),
+                       startFolder(lastFolders_, kind));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
     switch (request.selection) {
@@ -66,6 +78,11 @@ std::vector<std::filesystem::path> FileDialogOpenFileChooser::chooseToOpen(const
         for (const QString& name : dialog.selectedFiles()) {
             chosen.push_back(pathOf(name));
         }
+        if (!chosen.empty()) {
+            // A chosen folder is where the next folder dialog opens; chosen files, their folder.
+            const QFileInfo first(dialog.selectedFiles().constFirst());
+            lastFolders_[kind] = first.isDir() ? first.absoluteFilePath() : first.absolutePath();
+        }
     }
     return chosen;
 }
@@ -73,7 +90,8 @@ std::vector<std::filesystem::path> FileDialogOpenFileChooser::chooseToOpen(const
 std::optional<std::filesystem::path>
 FileDialogSaveLocationChooser::chooseSaveLocation(const SaveLocationRequest& request)
 {
-    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.title));
+    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.title),
+                       startFolder(lastFolders_, request.mimeType));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
@@ -84,7 +102,9 @@ FileDialogSaveLocationChooser::chooseSaveLocation(const SaveLocationRequest& req
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return pathOf(dialog.selectedFiles().constFirst());
+    const QString chosen = dialog.selectedFiles().constFirst();
+    lastFolders_[request.mimeType] = QFileInfo(chosen).absolutePath();
+    return pathOf(chosen);
 }
 
 } // namespace pallowmere

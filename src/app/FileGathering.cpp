@@ -129,6 +129,13 @@ void FileGatherer::takeEntry(const FileSystemProbe::Entry& entry, Subfolders sub
             scan.deniedFolders.push_back(entry.path);
         }
         break;
+    case FileSystemProbe::Kind::unreachable:
+        // A file or folder that cannot be opened is told of like a folder that cannot be read, where
+        // it could have held PDFs to add.
+        if (subfolders == Subfolders::included || hasPDFExtension(entry.path)) {
+            scan.deniedFolders.push_back(entry.path);
+        }
+        break;
     case FileSystemProbe::Kind::other:
         break;
     }

@@ -46,7 +46,11 @@ LocalFileSystemProbe::entries(const std::filesystem::path& folder) const
         // passed over like any other non-regular entry.
         std::error_code statusError;
         const auto status = iterator->symlink_status(statusError);
-        result.push_back(Entry{iterator->path(), statusError ? Kind::other : kindOf(status)});
+        Kind kind = statusError ? Kind::other : kindOf(status);
+        if (statusError == std::errc::filename_too_long) {
+            kind = Kind::unreachable;
+        }
+        result.push_back(Entry{iterator->path(), kind});
         iterator.increment(error);
         if (error) {
             return std::nullopt;

@@ -15,7 +15,8 @@ public:
     {
         regularFile,
         folder,
-        other, // symbolic links, devices, sockets, pipes, and entries whose kind cannot be read
+        other,       // symbolic links, devices, sockets, pipes, and entries whose kind cannot be read
+        unreachable, // its path is longer than the system opens, so nothing in it can be read
     };
 
     struct Entry

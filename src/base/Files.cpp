@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <random>
 #include <utility>
 
@@ -17,8 +18,8 @@ constexpr std::string_view temporaryNameCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t temporaryNameSuffixLength = 6;
 constexpr int temporaryNameAttempts = 100;
-// Atomic replacements hold the user's private data; new files are meant to be shared like any other.
-constexpr mode_t replacementMode = 0600;
+constexpr mode_t privateFileMode = 0600;
+// New receipts and exported documents are meant to be shared like any other.
 constexpr mode_t newFileMode = 0666;
 
 FileError systemFailure(FileError::Step step, const std::filesystem::path& path, int error = errno)
@@ -240,11 +241,11 @@ std::string readCapped(const std::filesystem::path& file, const ReadLimits& limi
 }
 
 void writeAtomically(const std::filesystem::path& file, std::span<const std::byte> bytes,
-                     const std::function<void()>& beforeReplacing)
+                     const std::function<void()>& beforeReplacing, Readers readers)
 {
     const std::filesystem::path folder = folderOf(file);
-    const std::filesystem::path temporary =
-        writeTemporaryFile(folder, file.filename().string(), bytes, replacementMode);
+    const std::filesystem::path temporary = writeTemporaryFile(
+        folder, file.filename().string(), bytes, readers == Readers::owner ? privateFileMode : newFileMode);
     try {
         if (beforeReplacing) {
             beforeReplacing();
@@ -316,13 +317,20 @@ bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesy
     return true;
 }
 
-void removeTemporaryFilesOf(const std::filesystem::path& file)
+void removeTemporaryFilesOf(const std::filesystem::path& file, std::chrono::seconds minimumAge)
 {
     const std::string stem = file.filename().string();
+    const std::time_t newest = std::time(nullptr) - static_cast<std::time_t>(minimumAge.count());
+    const auto oldEnough = [&](const std::filesystem::path& path) {
+        struct stat status
+        {};
+        return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_mtime <= newest;
+    };
     std::error_code error;
     for (std::filesystem::directory_iterator entries(folderOf(file), error), end; !error && entries != end;
          entries.increment(error)) {
-        if (isTemporaryNameOf(entries->path().filename().string(), stem)) {
+        if (isTemporaryNameOf(entries->path().filename().string(), stem) &&
+            (minimumAge == std::chrono::seconds::zero() || oldEnough(entries->path()))) {
             ::unlink(entries->path().c_str());
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -91,12 +92,19 @@ struct ReadLimits
 // grows while it is read is refused as tooLarge without filling memory.
 std::string readCapped(const std::filesystem::path& file, const ReadLimits& limits);
 
+// Who may read a file that a write creates.
+enum class Readers
+{
+    owner,         // mode 0600: the application's private data
+    asUmaskAllows, // mode 0666 less the umask, like any document the user saves
+};
+
 // Replaces the file's content whole, or throws FileError and leaves the file as it was: the bytes go to
 // a new temporary file in the same folder (".<file's name>.XXXXXX"), are flushed to the disk, and the
 // temporary file is renamed over the file; the folder is flushed last. beforeReplacing runs once the
 // new content is safely on disk, right before the rename; what it throws ends the write the same way.
 void writeAtomically(const std::filesystem::path& file, std::span<const std::byte> bytes,
-                     const std::function<void()>& beforeReplacing = {});
+                     const std::function<void()>& beforeReplacing = {}, Readers readers = Readers::owner);
 
 // Writes the bytes into a new file of the folder under the first free name that nameFor gives for
 // 1, 2, 3 and so on, and returns its path; an existing file (a folder, a dangling link) is never
@@ -113,7 +121,10 @@ std::filesystem::path writeNewFile(std::span<const std::byte> bytes, const std::
 bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Deletes the temporary files that writes killed before their rename left beside the file. Touches
-// nothing else, and a folder that cannot be read is no failure.
-void removeTemporaryFilesOf(const std::filesystem::path& file);
+// nothing else, and a folder that cannot be read is no failure. With a minimum age, only regular files
+// unchanged for at least that long go: in a folder that others write to, a younger one may be the
+// write of another running instance.
+void removeTemporaryFilesOf(const std::filesystem::path& file,
+                            std::chrono::seconds minimumAge = std::chrono::seconds::zero());
 
 } // namespace pallowmere::Files

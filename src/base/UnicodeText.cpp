@@ -270,6 +270,24 @@ std::string_view trimmed(std::string_view text, WhiteSpace set)
     return text.substr(codePoints[first].start, codePoints[last - 1].end - codePoints[first].start);
 }
 
+bool isExplicitDirectionControl(char32_t scalar)
+{
+    return (scalar >= 0x202A && scalar <= 0x202E) || (scalar >= 0x2066 && scalar <= 0x2069);
+}
+
+std::string plainLine(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (const char32_t scalar : scalars(text)) {
+        const auto category = u_charType(static_cast<UChar32>(scalar));
+        const bool replaced = category == U_CONTROL_CHAR || category == U_LINE_SEPARATOR ||
+                              category == U_PARAGRAPH_SEPARATOR || isExplicitDirectionControl(scalar);
+        appendUTF8(result, replaced ? U' ' : scalar);
+    }
+    return result;
+}
+
 std::string lowercased(std::string_view text)
 {
     icu::UnicodeString source = unicodeString(text);

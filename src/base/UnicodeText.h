@@ -55,6 +55,14 @@ bool isWhiteSpace(char32_t scalar, WhiteSpace set);
 // The text without the set's characters at either end; ill-formed bytes are never trimmed.
 std::string_view trimmed(std::string_view text, WhiteSpace set);
 
+// The explicit bidirectional embeddings, overrides and isolates (U+202A to U+202E, U+2066 to U+2069):
+// characters that change the order in which the text around them is shown.
+bool isExplicitDirectionControl(char32_t scalar);
+// The repaired text as one line that shows its characters in the order they are stored: every control
+// character, line or paragraph separator and explicit direction control becomes a space. A name drawn
+// so cannot disguise itself, such as "\u202Efdp.exe" showing as "exe.pdf".
+std::string plainLine(std::string_view text);
+
 // Full lower-case mapping of the repaired text, independent of the user's locale.
 std::string lowercased(std::string_view text);
 

@@ -82,6 +82,7 @@ struct Batch
     std::vector<std::filesystem::path> paths;
     std::shared_ptr<const Spec> spec;
     std::size_t concurrency;
+    std::size_t lanes; // at most concurrency; fewer where the workers' memory limits would not fit
     std::chrono::duration<double> fileTimeout;
     std::optional<FileCheckFunction> work;
     CheckWorkerProcess::Settings workerSettings;
@@ -100,7 +101,7 @@ public:
         : batch_(batch)
         , results_(batch.paths.size())
     {
-        const std::size_t laneCount = std::min(batch.concurrency, batch.paths.size());
+        const std::size_t laneCount = std::min(batch.lanes, batch.paths.size());
         for (std::size_t i = 0; i < laneCount; ++i) {
             lanes_.push_back(Lane{makeLane(), std::nullopt, 0, {}});
         }
@@ -260,6 +261,16 @@ int resolvedConcurrency(std::optional<int> concurrency)
 
 } // namespace
 
+WorkerBudget workerBudget(std::size_t lanes, std::uint64_t memoryLimit, std::uint64_t physicalMemory)
+{
+    const std::uint64_t budget = physicalMemory / 2;
+    lanes = std::max<std::size_t>(lanes, 1);
+    if (memoryLimit == 0 || memoryLimit <= budget) {
+        return {memoryLimit == 0 ? lanes : std::min<std::size_t>(lanes, budget / memoryLimit), memoryLimit};
+    }
+    return {1, std::max(budget, std::min(memoryLimit, smallestWorkerMemoryLimit))};
+}
+
 int pageReadersForStartingFile(std::size_t concurrency, std::size_t held, std::size_t waiting)
 {
     const std::size_t taken = held + 1 + waiting;
@@ -286,9 +297,23 @@ std::unique_ptr<CheckEventStream> CheckEngine::run(std::vector<std::filesystem::
     StopCheck cancellation;
     auto wakeUp = std::make_shared<BatchWakeUp>();
     auto events = std::make_shared<CheckEventBuffer>(std::move(onEvent));
-    Batch batch{std::move(paths), spec_,  static_cast<std::size_t>(concurrency_),
-                fileTimeout_,     work_,  workerSettings_,
-                cancellation,     wakeUp, events};
+    const auto concurrency = static_cast<std::size_t>(concurrency_);
+    CheckWorkerProcess::Settings workerSettings = workerSettings_;
+    std::size_t lanes = concurrency;
+    if (!work_) {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        if (pages > 0 && pageSize > 0) {
+            const WorkerBudget budget =
+                workerBudget(concurrency, workerSettings.memoryLimit,
+                             static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize));
+            lanes = budget.lanes;
+            workerSettings.memoryLimit = budget.memoryLimit;
+        }
+        workerSettings.readableFiles = std::make_shared<const std::vector<std::filesystem::path>>(paths);
+    }
+    Batch batch{std::move(paths),          spec_,        concurrency, lanes, fileTimeout_, work_,
+                std::move(workerSettings), cancellation, wakeUp,      events};
     auto onTermination = [cancellation, wakeUp] {
         cancellation.requestStop();
         wakeUp->notify();

@@ -66,6 +66,24 @@ private:
     CheckWorkerProcess::Settings workerSettings_;
 };
 
+// How many workers a batch runs at once and the address-space limit of each.
+struct WorkerBudget
+{
+    std::size_t lanes;
+    std::uint64_t memoryLimit;
+
+    bool operator==(const WorkerBudget&) const = default;
+};
+
+// A worker's limit is never cut below this: the libraries alone map a good part of it.
+inline constexpr std::uint64_t smallestWorkerMemoryLimit = std::uint64_t{512} << 20;
+
+// Keeps the sum of the workers' limits within half the machine's memory, so that a batch of files that
+// each need their worker's whole limit cannot take the machine: fewer lanes first, down to one, and then
+// one worker with a smaller limit, but not below smallestWorkerMemoryLimit (or the limit asked for, when
+// that is smaller). Always at least one lane.
+WorkerBudget workerBudget(std::size_t lanes, std::uint64_t memoryLimit, std::uint64_t physicalMemory);
+
 // How many of a starting file's pages its worker may read at once: one, and the share of the batch's
 // concurrency that neither the running files (holding `held` readers) nor the files still waiting will
 // use. A batch's last files, or a lone large one, so have their pages read by the idle share, and the

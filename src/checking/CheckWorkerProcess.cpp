@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -23,10 +24,14 @@ constexpr const char* workerExecutableVariable = "PALLOWMERE_CHECK_WORKER";
 
 // Runs in the child between fork and exec, so it makes only async-signal-safe calls. The socket becomes
 // the worker's standard input; its output and error go nowhere, and no other descriptor is inherited.
+// Its own session keeps it from the application's terminal.
 [[noreturn]] void becomeWorker(int socket, pid_t parent, const char* executable, char* const* arguments)
 {
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
         _exit(127); // the engine is already gone
+    }
+    if (setsid() < 0) {
+        _exit(127);
     }
     if (dup2(socket, STDIN_FILENO) < 0) {
         _exit(127);
@@ -68,12 +73,49 @@ CheckWorkerProcess::CheckWorkerProcess(const Settings& settings)
     if (pid_ == 0) {
         becomeWorker(workerEnd.get(), parent, executable.c_str(), arguments.data());
     }
+    try {
+        static const std::vector<std::filesystem::path> noFiles;
+        sendFramed(CheckWorkerProtocol::framed(CheckWorkerProtocol::encodeReadableFiles(
+            settings.readableFiles ? *settings.readableFiles : noFiles)));
+    } catch (...) {
+        reap(); // no destructor runs for a constructor that throws
+        throw;
+    }
 }
 
 CheckWorkerProcess::~CheckWorkerProcess()
 {
-    kill(pid_, SIGKILL);
-    Files::retryOnInterrupt([this] { return waitpid(pid_, nullptr, 0); });
+    reap();
+}
+
+int CheckWorkerProcess::reap()
+{
+    if (!status_) {
+        // A worker that is already exiting keeps its own status.
+        kill(pid_, SIGKILL);
+        int status = 0;
+        Files::retryOnInterrupt([&] { return waitpid(pid_, &status, 0); });
+        status_ = status;
+    }
+    return *status_;
+}
+
+std::string CheckWorkerProcess::endReason(int status, std::string_view otherwise)
+{
+    if (WIFEXITED(status)) {
+        switch (static_cast<SandboxStep>(WEXITSTATUS(status))) {
+        case SandboxStep::process:
+            return "the worker could not enter its sandbox: it could not detach from the application";
+        case SandboxStep::fileAccess:
+            return "the worker could not enter its sandbox: its file-access rules could not be set up";
+        case SandboxStep::systemCalls:
+            return "the worker could not enter its sandbox: its system-call filter could not be set up";
+        }
+        if (WEXITSTATUS(status) == 127) {
+            return "the worker could not be started";
+        }
+    }
+    return std::string(otherwise);
 }
 
 std::filesystem::path CheckWorkerProcess::defaultExecutable()
@@ -100,14 +142,18 @@ std::optional<std::uint64_t> CheckWorkerProcess::residentBytes() const
 
 void CheckWorkerProcess::send(const CheckWorkerProtocol::CheckRequest& request)
 {
-    const std::string bytes = CheckWorkerProtocol::framed(CheckWorkerProtocol::encode(request));
+    sendFramed(CheckWorkerProtocol::framed(CheckWorkerProtocol::encode(request)));
+}
+
+void CheckWorkerProcess::sendFramed(const std::string& bytes)
+{
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         // No SIGPIPE: a worker that died must cost its file, not the application.
         const ssize_t n = Files::retryOnInterrupt(
             [&] { return ::send(socket_.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL); });
         if (n <= 0) {
-            throw CheckWorkerFailure("the worker ended before taking its request");
+            throw CheckWorkerFailure(endReason(reap(), "the worker ended before taking its request"));
         }
         sent += static_cast<std::size_t>(n);
     }
@@ -137,7 +183,7 @@ std::optional<FileCheckResult> CheckWorkerProcess::receive()
     }
     if (!message) {
         if (ended) {
-            throw CheckWorkerFailure("the worker ended during a check");
+            throw CheckWorkerFailure(endReason(reap(), "the worker ended during a check"));
         }
         return std::nullopt;
     }

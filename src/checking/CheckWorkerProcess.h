@@ -8,9 +8,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pallowmere {
 
@@ -33,12 +36,24 @@ public:
     // the libraries keep for themselves, and a long batch would carry it from file to file.
     static constexpr std::uint64_t defaultRecycleAbove = std::uint64_t{256} << 20;
 
+    // The step at which a worker could not enter its sandbox; each is the exit status of a worker that
+    // refused to check for that reason.
+    enum class SandboxStep
+    {
+        process = 70,     // its own session, not dumpable, no new privileges, no inherited descriptors
+        fileAccess = 71,  // reads limited to the batch's files and the libraries' data
+        systemCalls = 72, // the system-call filter
+    };
+
     struct Settings
     {
         std::filesystem::path executable;
         std::uint64_t memoryLimit = defaultMemoryLimit; // the worker's address space, in bytes
         // Resident bytes after a file above which the lane replaces the worker before its next file.
         std::uint64_t recycleAbove = defaultRecycleAbove;
+        // The files the worker may read besides the libraries' data: the batch's files. Sent before its
+        // first request, as its sandbox is set up once, before it checks anything.
+        std::shared_ptr<const std::vector<std::filesystem::path>> readableFiles = nullptr;
     };
 
     // Starts the process. It dies with the thread that started it. Throws std::system_error when it
@@ -67,8 +82,16 @@ public:
     std::optional<FileCheckResult> receive();
 
 private:
+    // Why a worker ended, from its wait status: that it refused to check and why, that it could not be
+    // started, or else `otherwise`.
+    static std::string endReason(int status, std::string_view otherwise);
+    void sendFramed(const std::string& bytes);
+    // Kills the process if it still runs and collects it; how it ended, as waitpid tells.
+    int reap();
+
     Files::ScopedFD socket_;
     pid_t pid_ = -1;
+    std::optional<int> status_; // once reaped
     std::string received_;
 };
 

@@ -248,6 +248,29 @@ std::optional<FileCheckResult> decodeResult(std::string_view bytes)
     return result;
 }
 
+std::string encodeReadableFiles(const std::vector<std::filesystem::path>& files)
+{
+    Writer out;
+    out.integer(static_cast<std::int64_t>(files.size()));
+    for (const std::filesystem::path& file : files) {
+        out.text(file.native());
+    }
+    return out.take();
+}
+
+std::optional<std::vector<std::filesystem::path>> decodeReadableFiles(std::string_view bytes)
+{
+    Reader in(bytes);
+    std::vector<std::filesystem::path> files;
+    for (std::size_t n = in.count(); n > 0 && !in.broken(); --n) {
+        files.emplace_back(in.text());
+    }
+    if (in.broken() || !in.atEnd()) {
+        return std::nullopt;
+    }
+    return files;
+}
+
 std::string framed(std::string_view message)
 {
     const std::uint64_t size = message.size();

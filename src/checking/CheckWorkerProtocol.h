@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pallowmere::CheckWorkerProtocol {
 
@@ -28,6 +29,10 @@ std::string encode(const FileCheckResult& result);
 // None for bytes that are not one whole message of that kind.
 std::optional<CheckRequest> decodeRequest(std::string_view bytes);
 std::optional<FileCheckResult> decodeResult(std::string_view bytes);
+
+// A worker's first message: the files it may read, which its sandbox is set up for.
+std::string encodeReadableFiles(const std::vector<std::filesystem::path>& files);
+std::optional<std::vector<std::filesystem::path>> decodeReadableFiles(std::string_view bytes);
 
 // On the wire each message is preceded by its length; a longer one is refused as a broken peer.
 inline constexpr std::size_t maxMessageBytes = 256 * 1024 * 1024;

@@ -15,6 +15,8 @@ namespace {
 
 // The hidden name a receipt is written under before it gets its own.
 constexpr std::string_view temporaryStem = "pallowmere-receipt";
+// Far longer than any write takes, so that only what a killed save left behind is swept.
+constexpr std::chrono::hours staleTemporaryAge{1};
 
 std::string candidateName(const FileNameParts& name, const std::string& fileName, std::uint64_t number)
 {
@@ -64,8 +66,11 @@ std::filesystem::path writeNewFile(std::span<const std::uint8_t> bytes, const st
                                    const std::string& fileName)
 {
     const auto name = FileNameParts::split(fileName);
-    return Files::writeNewFile(std::as_bytes(bytes), folder, temporaryStem,
-                               [&](std::uint64_t number) { return candidateName(name, fileName, number); });
+    auto written =
+        Files::writeNewFile(std::as_bytes(bytes), folder, temporaryStem,
+                            [&](std::uint64_t number) { return candidateName(name, fileName, number); });
+    Files::removeTemporaryFilesOf(folder / temporaryStem, staleTemporaryAge);
+    return written;
 }
 
 std::optional<std::filesystem::path> writeToRememberedFolder(std::span<const std::uint8_t> bytes,

@@ -46,7 +46,9 @@ std::filesystem::path uniquePath(const std::filesystem::path& folder, const std:
 
 // Writes the bytes into a new file at the first free name of the folder (as uniquePath counts),
 // never replacing anything, through Files::writeNewFile: the receipt's name never shows a partial
-// file, and a failed write leaves nothing behind. Throws std::system_error.
+// file, and a failed write leaves nothing behind. Then sweeps the folder of the hidden temporary files
+// (".pallowmere-receipt.XXXXXX") that killed saves left, once they are an hour old. Throws
+// std::system_error.
 std::filesystem::path writeNewFile(std::span<const std::uint8_t> bytes, const std::filesystem::path& folder,
                                    const std::string& fileName);
 

@@ -2,8 +2,6 @@
 
 #include "base/UnicodeText.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 
 namespace pallowmere::ReceiptText {
@@ -14,19 +12,6 @@ constexpr double lineSpacing = 1.5;
 constexpr double sectionLabelSize = 7.5;
 
 } // namespace
-
-std::string drawable(std::string_view text)
-{
-    std::string result;
-    result.reserve(text.size());
-    for (const char32_t scalar : UnicodeText::scalars(text)) {
-        const auto category = u_charType(static_cast<UChar32>(scalar));
-        const bool breaking =
-            category == U_CONTROL_CHAR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
-        UnicodeText::appendUTF8(result, breaking ? U' ' : scalar);
-    }
-    return result;
-}
 
 std::string_view longestPrefixFitting(ReceiptCanvas& canvas, std::string_view text, std::string_view suffix,
                                       ReceiptFont font, double size, double maxWidth)

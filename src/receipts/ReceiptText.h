@@ -23,10 +23,6 @@ inline constexpr double mutedGrey = 0.35;
 inline constexpr double cellFontSize = 6.8;
 inline constexpr std::string_view ellipsis = "\u2026";
 
-// The text with malformed UTF-8 replaced by U+FFFD and every control character or line and
-// paragraph separator replaced by a space, so that measuring and drawing see the same characters.
-std::string drawable(std::string_view text);
-
 // The longest prefix of whole user-perceived characters that is at most maxWidth wide with the
 // suffix after it; empty when not even one character fits.
 std::string_view longestPrefixFitting(ReceiptCanvas& canvas, std::string_view text, std::string_view suffix,

@@ -198,6 +198,13 @@ void FileSpecCustomizationStore::save(const std::vector<JSONValue>& documents)
     } catch (const std::exception& error) {
         throw SpecCustomizationStoreError::writeFailed(error.what());
     }
+    // A file that load would refuse would lose every saved spec at the next start.
+    if (bytes.size() > maxFileBytes) {
+        throw SpecCustomizationStoreError::writeFailed(
+            "The saved specs would take more than " +
+            NumberText::integer(static_cast<std::int64_t>(maxFileBytes)) +
+            " bytes, more than Pallowmere can read back.");
+    }
 
     std::filesystem::path folder = filePath_.parent_path();
     if (folder.empty()) {

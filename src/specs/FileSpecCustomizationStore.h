@@ -35,6 +35,7 @@ public:
 
     // Also deletes the temporary files that saves killed before completing left beside the file.
     std::vector<JSONValue> load() override;
+    // Refuses, and leaves the file as it is, when the file would be larger than maxFileBytes.
     void save(const std::vector<JSONValue>& documents) override;
 
 private:

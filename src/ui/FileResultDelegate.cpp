@@ -1,5 +1,6 @@
 #include "ui/FileResultDelegate.h"
 
+#include "base/UnicodeText.h"
 #include "ui/FileResultListModel.h"
 #include "ui/FileRowDelegate.h"
 #include "ui/Presentation.h"
@@ -65,9 +66,11 @@ void FileResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const int nameWidth = std::max(0, area.width() - conclusionWidth - nameGap);
     painter->setFont(option.font);
     painter->setPen(selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text));
-    painter->drawText(
-        QRect(line1.left(), line1.top(), nameWidth, line1.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        nameMetrics.elidedText(QString::fromStdString(result->fileName), Qt::ElideMiddle, nameWidth));
+    // Drawn as the receipt draws it, so neither can show a name reordered by its direction controls.
+    painter->drawText(QRect(line1.left(), line1.top(), nameWidth, line1.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      nameMetrics.elidedText(QString::fromStdString(UnicodeText::plainLine(result->fileName)),
+                                             Qt::ElideMiddle, nameWidth));
     painter->setFont(conclusion);
     painter->setPen(ink(Presentation::tone(result->conclusion)));
     painter->drawText(line1, Qt::AlignRight | Qt::AlignVCenter, conclusionText);

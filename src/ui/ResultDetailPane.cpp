@@ -1,5 +1,6 @@
 #include "ui/ResultDetailPane.h"
 
+#include "base/UnicodeText.h"
 #include "ui/Badge.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Divider.h"
@@ -206,7 +207,7 @@ void ResultDetailPane::rebuild()
 
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
-    auto* name = makeClampedLabel(QString::fromStdString(result.fileName), 2,
+    auto* name = makeClampedLabel(QString::fromStdString(UnicodeText::plainLine(result.fileName)), 2,
                                   Theme::font(TextStyle::title, QFont::DemiBold), TextInk::normal, content);
     name->setObjectName(QStringLiteral("detailFileName"));
     header->addWidget(name, 1, Qt::AlignTop);

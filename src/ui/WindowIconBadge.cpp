@@ -7,9 +7,10 @@
 
 namespace pallowmere {
 
-WindowIconBadge::WindowIconBadge(AppModel& model, QObject* parent)
+WindowIconBadge::WindowIconBadge(AppModel& model, LauncherEntry launcher, QObject* parent)
     : QObject(parent)
     , model_(model)
+    , launcher_(std::move(launcher))
 {
     QGuiApplication::setWindowIcon(Icons::application());
     connect(&model_, &AppModel::updateStateChanged, this, &WindowIconBadge::follow);
@@ -24,6 +25,7 @@ void WindowIconBadge::follow()
     }
     shown_ = show;
     QGuiApplication::setWindowIcon(show ? Icons::applicationWithBadge() : Icons::application());
+    launcher_.showBadge(show);
 }
 
 } // namespace pallowmere

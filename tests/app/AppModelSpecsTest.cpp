@@ -2,6 +2,8 @@
 #include "TemporaryFolder.h"
 #include "specs/BuiltInSpecs.h"
 
+#include <sys/stat.h>
+
 #include <QSignalSpy>
 
 namespace pallowmere {
@@ -174,6 +176,10 @@ TEST_F(AppModelSpecsTest, ExportWritesTheSpecsCurrentDocument)
     SpecLibrary library(SpecLoader::loadBuiltInSpecs(), std::make_unique<MemorySpecStore>(fixture.specStore));
     EXPECT_EQ(testing::readWholeFile(destination), library.exportJSON(selected));
     EXPECT_EQ(model->errorMessage(), std::nullopt);
+    // Readable by whoever the umask lets read a saved document, as a receipt is.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(destination).permissions() & fs::perms::all), 0666 & ~mask);
 
     // The detail screen's spec comes first.
     model->showSpecDetail("user-spec");

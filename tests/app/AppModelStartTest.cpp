@@ -1,6 +1,8 @@
+#include "../updates/FakeFeedTransport.h"
 #include "AppModelTestSupport.h"
 #include "specs/BuiltInSpecs.h"
 #include "specs/SpecValidationError.h"
+#include "updates/UpdateChecker.h"
 
 #include <QSignalSpy>
 
@@ -128,6 +130,38 @@ TEST(AppModelStart, AModelGoneBeforeTheEventLoopStartsNoCheck)
     fixture.makeModel().reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(fixture.checker->automaticChecks, 0);
+}
+
+// The launch check holds its checker, not the model: a model released while the feed is on its way
+// still gets the result stored, and the checker goes once the check has ended.
+TEST(AppModelStart, TheLaunchCheckKeepsItsCheckerUntilItEndsAndStoresTheResult)
+{
+    AppModelFixture fixture;
+    auto defaults = std::make_shared<MemoryDefaultsStore>();
+    auto transport = std::make_unique<FakeFeedTransport>();
+    FakeFeedTransport& feed = *transport;
+    auto checker = std::make_shared<UpdateChecker>(
+        UpdatePreferences(defaults), QStringLiteral("1.0.0"), std::move(transport),
+        FeedEndpoint{QUrl(QStringLiteral("https://pallowmere.test/pallowmere.json")),
+                     QStringLiteral("pallowmere.test")});
+    const std::weak_ptr<UpdateChecker> watched = checker;
+    auto dependencies = fixture.dependencies();
+    dependencies.updateChecker = std::move(checker);
+    auto model = std::make_unique<AppModel>(std::move(dependencies));
+
+    QCoreApplication::processEvents();
+    ASSERT_EQ(feed.pending.size(), 1U);
+    model.reset();
+    ASSERT_FALSE(watched.expired());
+
+    feed.complete(
+        0, FeedFetchResult{FeedResponse{200, QUrl(QStringLiteral("https://pallowmere.test/pallowmere.json")),
+                                        R"({"version":"2.0.0","build":2,)"
+                                        R"("downloadUrl":"https://pallowmere.test/p.deb"})"},
+                           {}});
+    EXPECT_EQ(UpdatePreferences(defaults).lastSuccessfulCheck()->version, QStringLiteral("2.0.0"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.expired());
 }
 
 TEST(AppModelStart, WithoutAGivenCheckerTheModelMakesOne)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <filesystem>
 #include <memory>
@@ -270,6 +271,72 @@ TEST(FileGathererItems, FolderPDFsStandWhereTheFolderStood)
     EXPECT_EQ(fileFirst.intake->files, (std::vector<fs::path>{loose, a, b}));
     // Dropped items never change the remembered folder.
     EXPECT_EQ(folderFirst.intake->folder, std::nullopt);
+}
+
+// Folders nested until their paths pass the system's path-length limit, each step taken relative to the
+// one before, as only relative paths reach there; a PDF at every level. Removed with the object.
+class DeepFolders
+{
+public:
+    DeepFolders(const fs::path& root, std::size_t depth)
+        : root_(root)
+        , depth_(depth)
+    {
+        const fs::path previous = fs::current_path();
+        fs::current_path(root_);
+        for (std::size_t level = 0; level < depth_; ++level) {
+            testing::writeWholeFile("level.pdf", "%PDF-1.4\n");
+            fs::create_directory(name_);
+            fs::current_path(name_);
+        }
+        fs::current_path(previous);
+    }
+
+    // From the bottom up, one short relative path at a time.
+    ~DeepFolders()
+    {
+        const fs::path previous = fs::current_path();
+        fs::current_path(root_);
+        for (std::size_t level = 0; level < depth_; ++level) {
+            fs::current_path(name_);
+        }
+        for (std::size_t level = 0; level < depth_; ++level) {
+            fs::current_path("..");
+            fs::remove_all(name_);
+        }
+        fs::current_path(previous);
+    }
+
+    DeepFolders(const DeepFolders&) = delete;
+    DeepFolders& operator=(const DeepFolders&) = delete;
+
+    fs::path top() const { return root_ / name_; }
+
+private:
+    fs::path root_;
+    std::size_t depth_;
+    std::string name_ = std::string(15, 'd');
+};
+
+// What the system cannot open by its path is unreadable, so the partial-access message tells of it.
+TEST(FileGathererItems, FilesDeeperThanThePathLimitAreReportedAsUnreadable)
+{
+    TemporaryFolder temporary;
+    const DeepFolders deep(temporary.path(), 280);
+    const fs::path top = deep.top();
+    const FileGatherer gatherer = localGatherer();
+
+    const auto change = gatherer.addItems(FileIntake{}, {top}, Subfolders::included);
+
+    EXPECT_EQ(change.errorMessage, partialMessage);
+    ASSERT_TRUE(change.intake.has_value());
+    ASSERT_FALSE(change.intake->files.empty());
+    for (const fs::path& file : change.intake->files) {
+        EXPECT_LT(file.native().size(), static_cast<std::size_t>(PATH_MAX)) << file.native().size();
+    }
+    const auto folderChange = gatherer.addFolder(FileIntake{}, top, Subfolders::included);
+    EXPECT_EQ(folderChange.errorMessage, partialMessage);
+    EXPECT_EQ(folderChange.intake->files, change.intake->files);
 }
 
 TEST(FileGathererItems, OnlyRegularPDFFilesAreAddedAndTheRestCounted)

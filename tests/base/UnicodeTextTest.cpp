@@ -181,6 +181,37 @@ TEST(UnicodeText, TrimmedRemovesTheSetAtBothEndsOnly)
     EXPECT_EQ(inner.data(), text.data() + text.find('a'));
 }
 
+TEST(UnicodeText, PlainLineReplacesWhatWouldBreakOrReorderTheLine)
+{
+    struct Case
+    {
+        std::string input;
+        std::string expected;
+    };
+    // Bad bytes read as they do on screen: one U+FFFD for each maximal ill-formed subsequence.
+    for (const Case& item : {
+             Case{"plain \u00E9\u8D77", "plain \u00E9\u8D77"},
+             Case{"line\nbreak\ttab\x7F", "line break tab "},
+             Case{"para\u2029graph\u2028", "para graph "},
+             Case{"bad\xFF", "bad\uFFFD"},
+             Case{"cut \xE2\x80", "cut \uFFFD"},
+             Case{"cut \xF0\x9F\x98 short", "cut \uFFFD short"},
+             Case{"overlong \xC0\xAF", "overlong \uFFFD\uFFFD"},
+             Case{"surrogate \xED\xA0\x80", "surrogate \uFFFD\uFFFD\uFFFD"},
+             Case{"beyond \xF4\x90\x80\x80", "beyond \uFFFD\uFFFD\uFFFD\uFFFD"},
+             Case{"astral \xF0\x9F\x98\x80", "astral \xF0\x9F\x98\x80"},
+             // Embeddings, overrides and isolates, and the two characters that end them.
+             Case{"\u202Efdp.exe", " fdp.exe"},
+             Case{"a\u202Ab\u202Bc\u202Cd\u202De", "a b c d e"},
+             Case{"\u2066x\u2069\u2067y\u2069\u2068z\u2069", " x  y  z "},
+             // Marks and joiners are letters' business, not reordering: they stay.
+             Case{"\u05D0\u200F.pdf\u200E\u200D", "\u05D0\u200F.pdf\u200E\u200D"},
+             Case{"\u2029\u202F\u2065\u206A", " \u202F\u2065\u206A"},
+         }) {
+        EXPECT_EQ(UnicodeText::plainLine(item.input), item.expected) << item.input;
+    }
+}
+
 TEST(UnicodeText, LowercasedIgnoresTheUserLocale)
 {
     EXPECT_EQ(UnicodeText::lowercased("\u00C0BC"), "\u00E0bc");

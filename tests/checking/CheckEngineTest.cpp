@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -344,6 +345,33 @@ TEST_F(CheckEngineTest, ExactlyOneDeliveryPerFileWhenWorkAndTimeOutRace)
             delivered.insert(file.fileName);
         }
         EXPECT_EQ(delivered.size(), 4U);
+    }
+}
+
+TEST(WorkerBudgetTest, TheWorkersLimitsStayWithinHalfTheMemoryFewerLanesFirst)
+{
+    constexpr std::uint64_t GiB = std::uint64_t{1} << 30;
+    constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+    struct Case
+    {
+        std::size_t lanes;
+        std::uint64_t limit, memory;
+        WorkerBudget budget;
+    };
+    for (const Case& c : {
+             Case{4, 2 * GiB, 64 * GiB, {4, 2 * GiB}},      // room for every lane
+             Case{4, 2 * GiB, 16 * GiB, {4, 2 * GiB}},      // exactly half
+             Case{4, 2 * GiB, 12 * GiB, {3, 2 * GiB}},      // fewer lanes
+             Case{8, 2 * GiB, 8 * GiB, {2, 2 * GiB}},       //
+             Case{4, 2 * GiB, 4 * GiB, {1, 2 * GiB}},       // one lane at its full limit
+             Case{4, 2 * GiB, 3 * GiB, {1, 1536 * MiB}},    // then a smaller limit
+             Case{4, 2 * GiB, 1 * GiB, {1, 512 * MiB}},     // down to the floor
+             Case{4, 2 * GiB, 256 * MiB, {1, 512 * MiB}},   // and never below it
+             Case{2, 300 * MiB, 256 * MiB, {1, 300 * MiB}}, // a limit below the floor stays
+             Case{0, 2 * GiB, 64 * GiB, {1, 2 * GiB}},      // at least one lane
+         }) {
+        EXPECT_EQ(workerBudget(c.lanes, c.limit, c.memory), c.budget)
+            << c.lanes << " lanes of " << c.limit / MiB << " MiB in " << c.memory / MiB << " MiB";
     }
 }
 

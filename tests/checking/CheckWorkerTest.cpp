@@ -283,7 +283,9 @@ TEST(CheckWorkerTest, AWorkerThatStaysLargeAfterAFileIsReplacedAndOneThatShrinks
     const FileCheckResult expected = checkFile(good.path(), filingSpec(), StopCheck());
     const auto spec = std::make_shared<const Spec>(filingSpec());
 
-    CheckWorkerProcess::Settings kept{.executable = PALLOWMERE_CHECK_WORKER};
+    CheckWorkerProcess::Settings kept{
+        .executable = PALLOWMERE_CHECK_WORKER,
+        .readableFiles = std::make_shared<const std::vector<std::filesystem::path>>(1, good.path())};
     CheckWorkerProcess worker(kept);
     worker.send({good.path(), filingSpec().raw.canonicalString()});
     std::optional<FileCheckResult> answer;

@@ -304,6 +304,47 @@ TEST(PDFReceiptCanvasTest, NamesInEveryScriptReadBackAsWrittenInEmbeddedFonts)
     EXPECT_TRUE(longHebrewName.starts_with(kept)) << kept;
 }
 
+// A name's explicit direction controls are drawn as spaces, so no name can show another extension
+// than its own, while right-to-left names still read right to left with ".pdf" at their end.
+TEST(PDFReceiptCanvasTest, DirectionControlsCannotReorderANameAndRightToLeftNamesStillRead)
+{
+    const std::string hebrew = "\u05DB\u05EA\u05D1 \u05EA\u05D1\u05D9\u05E2\u05D4";
+    const std::string arabic = "\u0645\u0630\u0643\u0631\u0629 \u062F\u0641\u0627\u0639";
+    struct Case
+    {
+        std::string name;
+        std::string shown;    // in the page text, read back in stored order
+        std::string notShown; // what the controls would have made of it, if anything
+    };
+    const std::vector<Case> cases{
+        {"\u202Efdp.exe", "fdp.exe", "exe.pdf"},
+        {"invoice\u202Egnp.pdf", "invoice gnp.pdf", "fdp.png"},
+        {"\u202Breport.pdf", "report.pdf", "pdf.report"},
+        {"\u202D" + hebrew + ".pdf", hebrew + ".pdf", "\u05D4\u05E2\u05D9\u05D1\u05EA"},
+        {"\u2067" + arabic + ".pdf\u2069", arabic + ".pdf", {}},
+        {"\u202A\u2066" + hebrew + "\u202C\u2069.pdf", hebrew, {}},
+        {hebrew + ".pdf", hebrew + ".pdf", {}},
+        {arabic + ".pdf", arabic + ".pdf", {}},
+        {"\u0418\u0441\u043A.pdf", "\u0418\u0441\u043A.pdf", {}},
+        {"\u8D77\u8BC9\u72B6.pdf", "\u8D77\u8BC9\u72B6.pdf", {}},
+    };
+    auto batch = testing::sampleBatch(static_cast<int>(cases.size()), 2);
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        batch.files[index].fileName = cases[index].name;
+    }
+    keepForALook(renderReceipt(batch, testing::sampleSpec()), "direction-controls");
+
+    const std::string text =
+        withoutBidiControls(testing::pdftotext(fs::path(RECEIPT_OUTPUT_DIR) / "direction-controls.pdf"));
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_NE(text.find(item.shown), std::string::npos) << text;
+        if (!item.notShown.empty()) {
+            EXPECT_EQ(text.find(item.notShown), std::string::npos) << text;
+        }
+    }
+}
+
 TEST(PDFReceiptCanvasTest, CharactersNoFontHasStayVisible)
 {
     auto batch = testing::sampleBatch(1, 1);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -223,6 +224,47 @@ TEST_F(ReceiptExporterTest, ReceiptAppearsUnderItsNameOnlyWhenComplete)
     EXPECT_EQ(testing::readWholeFile(remembered / defaultName), "earlier");
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(remembered), fs::directory_iterator()), 2);
+}
+
+// Killed saves leave their hidden temporary file; the next save into the folder sweeps the stale ones
+// and nothing else: not one that may be another instance's save in progress, nor look-alikes.
+TEST_F(ReceiptExporterTest, SavingSweepsStaleTemporaryFilesOfKilledSaves)
+{
+    const auto remembered = folder("remembered");
+    settings.setValue("ReceiptOutputBookmark", remembered.string());
+    const auto age = [](const fs::path& file, std::chrono::seconds seconds) {
+        fs::last_write_time(file, fs::last_write_time(file) - seconds);
+    };
+    std::vector<std::string> stale{".pallowmere-receipt.a1B2c3", ".pallowmere-receipt.ZZZZZZ"};
+    std::vector<std::string> kept{".pallowmere-receipt.fresh1",    ".pallowmere-receipt.abc",
+                                  ".pallowmere-receipt.abcdefg",   "pallowmere-receipt.abcdef",
+                                  ".pallowmere-receipt.abc-de",    ".other-receipt.abcdef",
+                                  ".pallowmere-receipt.pdf.abcde", "notes.txt"};
+    for (const auto& name : stale) {
+        testing::writeWholeFile(remembered / name, "partial");
+        age(remembered / name, 2h);
+    }
+    for (const auto& name : kept) {
+        testing::writeWholeFile(remembered / name, "other");
+        if (name != ".pallowmere-receipt.fresh1") {
+            age(remembered / name, 2h);
+        }
+    }
+    fs::create_directory(remembered / ".pallowmere-receipt.folder");
+    age(remembered / ".pallowmere-receipt.folder", 2h);
+    kept.emplace_back(".pallowmere-receipt.folder");
+
+    const auto written = ReceiptExporter::save(bytes("receipt"), testing::sampleTime(), settings, chooser);
+
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(remembered)) {
+        left.push_back(entry.path().filename().string());
+    }
+    kept.push_back(defaultName);
+    std::ranges::sort(kept);
+    std::ranges::sort(left);
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(written, remembered / defaultName);
 }
 
 TEST_F(ReceiptExporterTest, UniquePathSkipsEveryTakenName)

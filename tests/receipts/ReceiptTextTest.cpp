@@ -34,30 +34,6 @@ std::vector<std::string> drawnTexts(const RecordingCanvas& canvas)
     return result;
 }
 
-TEST(ReceiptTextTest, DrawableTextReplacesWhatCannotBeDrawn)
-{
-    struct Case
-    {
-        std::string input;
-        std::string expected;
-    };
-    // Bad bytes read as they do on screen: one U+FFFD for each maximal ill-formed subsequence.
-    for (const Case& item : {
-             Case{"plain \u00E9\u8D77", "plain \u00E9\u8D77"},
-             Case{"line\nbreak\ttab\x7F", "line break tab "},
-             Case{"para\u2029graph\u2028", "para graph "},
-             Case{"bad\xFF", "bad\uFFFD"},
-             Case{"cut \xE2\x80", "cut \uFFFD"},
-             Case{"cut \xF0\x9F\x98 short", "cut \uFFFD short"},
-             Case{"overlong \xC0\xAF", "overlong \uFFFD\uFFFD"},
-             Case{"surrogate \xED\xA0\x80", "surrogate \uFFFD\uFFFD\uFFFD"},
-             Case{"beyond \xF4\x90\x80\x80", "beyond \uFFFD\uFFFD\uFFFD\uFFFD"},
-             Case{"astral \xF0\x9F\x98\x80", "astral \xF0\x9F\x98\x80"},
-         }) {
-        EXPECT_EQ(ReceiptText::drawable(item.input), item.expected) << item.input;
-    }
-}
-
 TEST(ReceiptTextTest, DrawTextPlacesBaselineByNamedAscent)
 {
     auto canvas = fixedWidthCanvas();

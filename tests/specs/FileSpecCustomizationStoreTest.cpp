@@ -263,6 +263,30 @@ TEST_F(FileSpecCustomizationStoreTest, MovingAsideNeverReplacesAnEarlierUnreadab
     EXPECT_EQ(folderEntries(folder).size(), 3u);
 }
 
+TEST_F(FileSpecCustomizationStoreTest, SaveThatLoadCouldNotReadBackIsRefusedAndChangesNothing)
+{
+    FileSpecCustomizationStore store(file);
+    store.save({document("kept")});
+    const std::string before = readWholeFile(file);
+
+    // Two documents, each well below the cap, that together exceed it.
+    const auto large = [](std::string id) {
+        return JSONValue::object({{"id", JSONValue::string(std::move(id))},
+                                  {"padding", JSONValue::string(std::string(33 * 1024 * 1024, 'x'))}});
+    };
+    try {
+        store.save({document("kept"), large("first"), large("second")});
+        ADD_FAILURE() << "saved";
+    } catch (const SpecCustomizationStoreError& error) {
+        EXPECT_EQ(error.code(), SpecCustomizationStoreError::Code::writeFailed);
+        EXPECT_STREQ(error.what(), "Spec changes could not be saved. The saved specs would take more than "
+                                   "67108864 bytes, more than Pallowmere can read back.");
+    }
+    EXPECT_EQ(readWholeFile(file), before);
+    EXPECT_EQ(folderEntries(folder), std::vector<std::filesystem::path>{file});
+    EXPECT_EQ(FileSpecCustomizationStore(file).load(), std::vector<JSONValue>{document("kept")});
+}
+
 TEST_F(FileSpecCustomizationStoreTest, FolderThatCannotBeCreatedIsAWriteFailure)
 {
     writeWholeFile(temporary.path() / "blocker", "a file, not a folder");

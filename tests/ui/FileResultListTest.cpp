@@ -1,3 +1,4 @@
+#include "base/UnicodeText.h"
 #include "ui/FileResultDelegate.h"
 #include "ui/FileResultListModel.h"
 
@@ -99,6 +100,53 @@ TEST(FileResultListTest, DelegatePaintsThroughAProxyAndKeepsSelectedRowsReadable
     };
     EXPECT_GT(redPixels(paint(QStyle::State_None)), 20);
     EXPECT_EQ(redPixels(paint(QStyle::State_Selected)), 0);
+}
+
+// The row as the list paints it, 420 wide on white.
+QImage paintedRow(const FileCheckResult& shown)
+{
+    FileResultListModel model;
+    model.setResults({shown});
+    const QModelIndex index = model.index(0);
+    FileResultDelegate delegate;
+    QStyleOptionViewItem option;
+    option.font = QApplication::font();
+    option.palette = QApplication::palette();
+    option.state = QStyle::State_Enabled;
+    option.rect = QRect(QPoint(0, 0), QSize(420, delegate.sizeHint(option, index).height()));
+    QImage image(option.rect.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    delegate.paint(&painter, option, index);
+    return image;
+}
+
+// The window shows each name as the receipt draws it: direction controls as spaces, so "\u202Efdp.exe"
+// never shows as "exe.pdf", and right-to-left names as they are.
+TEST(FileResultListTest, NamesAreDrawnAsTheReceiptDrawsThem)
+{
+    const std::string hebrew = "\u05DB\u05EA\u05D1 \u05EA\u05D1\u05D9\u05E2\u05D4";
+    const std::string arabic = "\u0645\u0630\u0643\u0631\u0629 \u062F\u0641\u0627\u0639";
+    struct Case
+    {
+        std::string name;
+        std::string shown;
+    };
+    for (const Case& item : {
+             Case{"\u202Efdp.exe", " fdp.exe"},
+             Case{"invoice\u202Egnp.pdf", "invoice gnp.pdf"},
+             Case{"\u202Breport.pdf", " report.pdf"},
+             Case{"\u202D" + hebrew + ".pdf", " " + hebrew + ".pdf"},
+             Case{"\u2067" + arabic + ".pdf\u2069", " " + arabic + ".pdf "},
+             Case{hebrew + ".pdf", hebrew + ".pdf"},
+             Case{arabic + ".pdf", arabic + ".pdf"},
+             Case{"brief\nfinal.pdf", "brief final.pdf"},
+         }) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(UnicodeText::plainLine(item.name), item.shown) << "as the receipt draws it";
+        EXPECT_TRUE(paintedRow(result(item.name, FileConclusion::passesThisSpec)) ==
+                    paintedRow(result(item.shown, FileConclusion::passesThisSpec)));
+    }
 }
 
 TEST(FileResultListTest, FiveHundredResultsAreRowsOfOneViewNotWidgets)

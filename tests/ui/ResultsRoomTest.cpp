@@ -64,6 +64,8 @@ TEST_F(ResultsRoomTest, ALaptopScreenShowsTenResultsAndFourRules)
     showAt(MainWindow::openingSize(QSize(1366, 768)));
     EXPECT_GE(window->width(), 1000);
     EXPECT_LE(window->height() + 40, 768) << "the window and its title bar fit the screen";
+    RecordProperty("visibleRows", visibleRows());
+    RecordProperty("visibleRules", visibleRules());
     EXPECT_GE(visibleRows(), 10);
     EXPECT_GE(visibleRules(), 4);
 }
@@ -72,6 +74,8 @@ TEST_F(ResultsRoomTest, TheSmallestWindowShowsFiveResultsAndTwoRules)
 {
     showAt(QSize(0, 0));
     EXPECT_EQ(window->size(), window->minimumSize().expandedTo(window->minimumSizeHint()));
+    RecordProperty("visibleRows", visibleRows());
+    RecordProperty("visibleRules", visibleRules());
     EXPECT_GE(visibleRows(), 5);
     EXPECT_GE(visibleRules(), 2);
 }

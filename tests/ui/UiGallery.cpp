@@ -179,6 +179,26 @@ std::vector<FileCheckResult> mixedResults()
     return results;
 }
 
+// Names whose direction controls would disguise them, beside right-to-left names that must still read
+// right to left; the receipt draws the same names (PDFReceiptCanvasTest).
+std::vector<FileCheckResult> namesWithDirectionControls()
+{
+    std::vector<FileCheckResult> results;
+    for (const char* name : {"\u202Efdp.exe", "invoice\u202Egnp.pdf", "\u202Breport.pdf",
+                             "\u202D\u05DB\u05EA\u05D1 \u05EA\u05D1\u05D9\u05E2\u05D4.pdf",
+                             "\u2067\u0645\u0630\u0643\u0631\u0629 \u062F\u0641\u0627\u0639.pdf\u2069",
+                             "\u05DB\u05EA\u05D1 \u05EA\u05D1\u05D9\u05E2\u05D4.pdf"}) {
+        FileCheckResult result;
+        result.fileName = name;
+        result.path = std::string("/filings/") + name;
+        result.conclusion = FileConclusion::passesThisSpec;
+        result.byteSize = 120'000;
+        result.pageCount = 3;
+        results.push_back(result);
+    }
+    return results;
+}
+
 QWidget* resultList(FileResultListModel* model)
 {
     QWidget* widget = page(420);
@@ -543,6 +563,8 @@ int main(int argc, char** argv)
     edited.rules[8].userModified = true;
     FileResultListModel results;
     results.setResults(mixedResults());
+    FileResultListModel directionControlNames;
+    directionControlNames.setResults(namesWithDirectionControls());
 
     // A model over the built-in specs and an imported one, kept in memory, with one spec edited.
     AppModelFixture fixture;
@@ -563,6 +585,7 @@ int main(int argc, char** argv)
         allSaved &= save(badges(), name("01-badges"));
         allSaved &= save(specCards(), name("02-spec-cards"));
         allSaved &= save(resultList(&results), name("03-result-rows"));
+        allSaved &= save(resultList(&directionControlNames), name("03-result-rows-direction-controls"));
         allSaved &= save(ruleRows(builtIn("us-cacd-efiling")), name("04-rule-rows-court"));
         allSaved &= save(ruleRows(edited), name("05-rule-rows-edited"));
         allSaved &= save(icons(), name("06-icons"));

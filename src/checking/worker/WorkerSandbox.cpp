@@ -1,0 +1,266 @@
+#include "checking/worker/WorkerSandbox.h"
+
+#include "base/Files.h"
+
+#include <fcntl.h>
+#include <linux/landlock.h>
+#include <linux/sched.h>
+#include <seccomp.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+
+namespace pallowmere::WorkerSandbox {
+
+namespace {
+
+using Step = CheckWorkerProcess::SandboxStep;
+
+// The sanitizers' runtimes make calls of their own while the worker runs: they write their reports
+// and test whether memory is readable by writing it into a pipe.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitizedBuild = true;
+#else
+constexpr bool sanitizedBuild = false;
+#endif
+
+// Landlock rights and fields newer than the system's headers; the kernel is asked which it knows.
+constexpr std::uint64_t accessFsTruncate = 1ULL << 14;       // ABI 3
+constexpr std::uint64_t accessFsIoctlDev = 1ULL << 15;       // ABI 5
+constexpr std::uint64_t accessNetBindTCP = 1ULL << 0;        // ABI 4
+constexpr std::uint64_t accessNetConnectTCP = 1ULL << 1;     // ABI 4
+constexpr std::uint64_t scopeAbstractUnixSocket = 1ULL << 0; // ABI 6
+constexpr std::uint64_t scopeSignal = 1ULL << 1;             // ABI 6
+
+struct RulesetAttributes
+{
+    std::uint64_t handledAccessFs = 0;
+    std::uint64_t handledAccessNet = 0;
+    std::uint64_t scoped = 0;
+};
+
+constexpr std::uint64_t readAccess = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
+
+// Where the libraries read after the sandbox is entered: shared data, fonts, locale and time-zone data
+// under /usr; the font configuration and its caches; the crypto library's configuration; what the C
+// library and the allocators read about this process and the machine.
+constexpr const char* systemReadablePaths[] = {
+    "/usr",
+    "/etc/fonts",
+    "/etc/ssl/openssl.cnf",
+    "/etc/ld.so.cache",
+    "/etc/localtime",
+    "/var/cache/fontconfig",
+    "/proc/self",
+    "/proc/sys/vm/overcommit_memory",
+    "/sys/kernel/mm/transparent_hugepage",
+    "/sys/devices/system/cpu",
+};
+
+// The user's own fonts and font cache, below the home folder.
+constexpr const char* homeReadablePaths[] = {".fonts", ".local/share/fonts", ".cache/fontconfig"};
+
+int landlockCall(long call, std::uintptr_t first, std::uintptr_t second, std::uint32_t flags)
+{
+    return static_cast<int>(syscall(call, first, second, flags));
+}
+
+// Lets the ruleset read below path, or the file at path; a path that is missing is skipped. Only
+// regular files get a rule of their own: a folder among the files would open everything below it.
+bool allowReading(int ruleset, const char* path, std::uint64_t handled, bool onlyFile)
+{
+    const Files::ScopedFD target(open(path, O_PATH | O_CLOEXEC));
+    if (!target.isValid()) {
+        return errno == ENOENT || errno == ENOTDIR || errno == EACCES;
+    }
+    struct stat status = {};
+    if (fstat(target.get(), &status) != 0) {
+        return false;
+    }
+    const bool file = S_ISREG(status.st_mode);
+    if (onlyFile && !file) {
+        return true;
+    }
+    landlock_path_beneath_attr rule{};
+    rule.allowed_access = (file ? LANDLOCK_ACCESS_FS_READ_FILE : readAccess) & handled;
+    rule.parent_fd = target.get();
+    return syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0) == 0;
+}
+
+// Reads limited to the given files and what the libraries read; no writes, no new files, no changes
+// to any file; with ABI 4 no TCP, with ABI 6 no signals or abstract sockets out of the sandbox. A kernel
+// without Landlock leaves this to the system-call filter, which still refuses every change.
+bool restrictFileAccess(const std::vector<std::filesystem::path>& readableFiles)
+{
+    const int abi = landlockVersion();
+    if (abi <= 0) {
+        return true;
+    }
+    RulesetAttributes attributes;
+    attributes.handledAccessFs = (LANDLOCK_ACCESS_FS_MAKE_SYM << 1) - 1;
+    std::size_t size = sizeof attributes.handledAccessFs;
+    if (abi >= 2) {
+        attributes.handledAccessFs |= LANDLOCK_ACCESS_FS_REFER;
+    }
+    if (abi >= 3) {
+        attributes.handledAccessFs |= accessFsTruncate;
+    }
+    if (abi >= 4) {
+        attributes.handledAccessNet = accessNetBindTCP | accessNetConnectTCP;
+        size = offsetof(RulesetAttributes, scoped);
+    }
+    if (abi >= 5) {
+        attributes.handledAccessFs |= accessFsIoctlDev;
+    }
+    if (abi >= 6) {
+        attributes.scoped = scopeAbstractUnixSocket | scopeSignal;
+        size = sizeof attributes;
+    }
+    const Files::ScopedFD ruleset(
+        landlockCall(SYS_landlock_create_ruleset, reinterpret_cast<std::uintptr_t>(&attributes), size, 0));
+    if (!ruleset.isValid()) {
+        return false;
+    }
+    const std::uint64_t handled = attributes.handledAccessFs;
+    for (const char* path : systemReadablePaths) {
+        if (!allowReading(ruleset.get(), path, handled, false)) {
+            return false;
+        }
+    }
+    if (const char* home = std::getenv("HOME"); home && *home == '/') {
+        for (const char* below : homeReadablePaths) {
+            if (!allowReading(ruleset.get(), (std::string(home) + '/' + below).c_str(), handled, false)) {
+                return false;
+            }
+        }
+    }
+    for (const std::filesystem::path& file : readableFiles) {
+        if (!allowReading(ruleset.get(), file.c_str(), handled, true)) {
+            return false;
+        }
+    }
+    return syscall(SYS_landlock_restrict_self, ruleset.get(), 0) == 0;
+}
+
+// Compares a system call's argument; written out because libseccomp's SCMP_A* macros are C.
+scmp_arg_cmp argument(unsigned int index, scmp_compare compare, scmp_datum_t value, scmp_datum_t mask = 0)
+{
+    // A masked comparison takes the mask first.
+    return compare == SCMP_CMP_MASKED_EQ ? scmp_arg_cmp{index, compare, mask, value}
+                                         : scmp_arg_cmp{index, compare, value, 0};
+}
+
+// Only the calls a check makes, measured on real documents; every other call fails with EPERM. Opening
+// for writing, creating, changing files, processes other than threads, programs, sockets, signals to
+// other processes, ptrace and its kin, namespaces, mounts, keys and ioctl are all refused.
+bool filterSystemCalls()
+{
+    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
+    if (!filter) {
+        return false;
+    }
+    int failures = 0;
+    const auto allow = [&](int call, std::initializer_list<scmp_arg_cmp> when = {}) {
+        failures += seccomp_rule_add_array(filter, SCMP_ACT_ALLOW, call,
+                                           static_cast<unsigned int>(when.size()), std::data(when)) != 0;
+    };
+    const auto allowEach = [&](std::initializer_list<int> calls) {
+        for (const int call : calls) {
+            allow(call);
+        }
+    };
+    // Memory: the allocators and the loader.
+    allowEach({SCMP_SYS(brk), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect),
+               SCMP_SYS(madvise)});
+    // Reading files and folders; the file rules decide which.
+    // O_TMPFILE without the O_DIRECTORY it carries, which opening a folder to read it sets.
+    constexpr scmp_datum_t temporaryFile = 020000000;
+    constexpr scmp_datum_t writing = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | temporaryFile;
+    allow(SCMP_SYS(openat), {argument(2, SCMP_CMP_MASKED_EQ, 0, writing)});
+    allow(SCMP_SYS(open), {argument(1, SCMP_CMP_MASKED_EQ, 0, writing)});
+    allowEach({SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(lseek), SCMP_SYS(close),
+               SCMP_SYS(fstat), SCMP_SYS(stat), SCMP_SYS(lstat), SCMP_SYS(newfstatat), SCMP_SYS(statx),
+               SCMP_SYS(statfs), SCMP_SYS(fstatfs), SCMP_SYS(access), SCMP_SYS(faccessat),
+               SCMP_SYS(faccessat2), SCMP_SYS(getdents64), SCMP_SYS(readlink), SCMP_SYS(readlinkat),
+               SCMP_SYS(getcwd)});
+    for (const scmp_datum_t command : {F_GETFD, F_SETFD, F_GETFL, F_DUPFD_CLOEXEC}) {
+        allow(SCMP_SYS(fcntl), {argument(1, SCMP_CMP_EQ, command)});
+    }
+    // Writing: the answer to the engine on the socket, diagnostics to standard output and error (which
+    // go nowhere). Sanitized builds write into pipes of their own too.
+    for (const int call : {SCMP_SYS(write), SCMP_SYS(writev)}) {
+        if (sanitizedBuild) {
+            allow(call);
+        } else {
+            allow(call, {argument(0, SCMP_CMP_LE, STDERR_FILENO)});
+        }
+    }
+    // Threads, for reading a document's pages at once: a new process shares this one's memory only with
+    // CLONE_THREAD; clone3 hides its flags from the filter, so the C library is told it is missing and
+    // falls back to clone.
+    constexpr scmp_datum_t newNamespaces = CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS | CLONE_NEWIPC |
+                                           CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET;
+    allow(SCMP_SYS(clone), {argument(0, SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD | newNamespaces)});
+    failures += seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) != 0;
+    allowEach({SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(futex), SCMP_SYS(exit),
+               SCMP_SYS(exit_group), SCMP_SYS(gettid), SCMP_SYS(getpid), SCMP_SYS(sched_yield),
+               SCMP_SYS(sched_getaffinity), SCMP_SYS(getcpu), SCMP_SYS(set_tid_address)});
+    for (const scmp_datum_t option : {PR_SET_NAME, PR_GET_NAME}) {
+        allow(SCMP_SYS(prctl), {argument(0, SCMP_CMP_EQ, option)});
+    }
+    // Signals, to this process only (abort, and the C library's own between its threads).
+    allowEach({SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn),
+               SCMP_SYS(sigaltstack), SCMP_SYS(restart_syscall)});
+    const auto self = static_cast<scmp_datum_t>(getpid());
+    allow(SCMP_SYS(kill), {argument(0, SCMP_CMP_EQ, self)});
+    allow(SCMP_SYS(tgkill), {argument(0, SCMP_CMP_EQ, self)});
+    // Time, randomness (hash seeds), limits read but not set, who runs this.
+    allowEach({SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday), SCMP_SYS(nanosleep),
+               SCMP_SYS(clock_nanosleep), SCMP_SYS(getrandom), SCMP_SYS(getrlimit), SCMP_SYS(getrusage),
+               SCMP_SYS(uname), SCMP_SYS(sysinfo), SCMP_SYS(getuid), SCMP_SYS(geteuid), SCMP_SYS(getgid),
+               SCMP_SYS(getegid)});
+    allow(SCMP_SYS(prlimit64), {argument(0, SCMP_CMP_EQ, 0), argument(2, SCMP_CMP_EQ, 0)});
+    if (sanitizedBuild) {
+        allow(SCMP_SYS(pipe2)); // the sanitizers test memory by writing it into a pipe
+    }
+    // Every thread, the ones the runtimes started before main included.
+    failures += seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) != 0;
+    const bool loaded = failures == 0 && seccomp_load(filter) == 0;
+    seccomp_release(filter);
+    return loaded;
+}
+
+} // namespace
+
+int landlockVersion()
+{
+    const int version = landlockCall(SYS_landlock_create_ruleset, 0, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    return version > 0 ? version : 0;
+}
+
+std::optional<Step> enter(const std::vector<std::filesystem::path>& readableFiles)
+{
+    // A session of its own takes the worker off the application's terminal; without dumping, no
+    // process of the same user can read its memory or trace it.
+    if ((getsid(0) != getpid() && setsid() < 0) || prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0 ||
+        prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || close_range(STDERR_FILENO + 1, ~0U, 0) != 0) {
+        return Step::process;
+    }
+    if (!restrictFileAccess(readableFiles)) {
+        return Step::fileAccess;
+    }
+    if (!filterSystemCalls()) {
+        return Step::systemCalls;
+    }
+    return std::nullopt;
+}
+
+} // namespace pallowmere::WorkerSandbox
