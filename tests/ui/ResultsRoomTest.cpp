@@ -16,6 +16,14 @@ using testing::MainWindowTest;
 class ResultsRoomTest : public MainWindowTest
 {
 protected:
+    // Measured in the font the screenshots use, a common desktop size, whatever the test machine's is.
+    ResultsRoomTest()
+        : machineFont_(QApplication::font())
+    {
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    }
+    ~ResultsRoomTest() override { QApplication::setFont(machineFont_); }
+
     void SetUp() override
     {
         makeWindow();
@@ -57,6 +65,9 @@ protected:
         }
         return rules;
     }
+
+private:
+    QFont machineFont_;
 };
 
 TEST_F(ResultsRoomTest, ALaptopScreenShowsTenResultsAndFourRules)
