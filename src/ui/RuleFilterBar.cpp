@@ -116,7 +116,8 @@ RuleFilterBar::RuleFilterBar(AppModel& model, QWidget* parent)
 {
     setObjectName(QStringLiteral("ruleFilterBar"));
     setAccessibleName(QStringLiteral("Rule filter"));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As tall as its rows at its width: its height for its width, which a fixed size would cap at one row.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     grid_ = new AdaptiveGridLayout(minimumCellWidth, spacing, this);

@@ -2,6 +2,7 @@
 #include "MainWindowTestSupport.h"
 #include "ui/ClampedLabel.h"
 
+#include <QAbstractButton>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
@@ -66,6 +67,18 @@ protected:
         return rules;
     }
 
+    // The compacted sections still show every control whole: each rule's filter cell.
+    void expectEveryRuleCellWhole() const
+    {
+        const auto& bar = find(QStringLiteral("ruleFilterBar"));
+        const QList<QAbstractButton*> cells = bar.findChildren<QAbstractButton*>();
+        EXPECT_EQ(static_cast<std::size_t>(cells.size()), model->selectedSpec()->rules.size());
+        for (const QAbstractButton* cell : cells) {
+            EXPECT_TRUE(cell->isVisible()) << cell->objectName().toStdString();
+            EXPECT_TRUE(bar.rect().contains(cell->geometry())) << cell->objectName().toStdString();
+        }
+    }
+
 private:
     QFont machineFont_;
 };
@@ -79,6 +92,7 @@ TEST_F(ResultsRoomTest, ALaptopScreenShowsTenResultsAndFourRules)
     RecordProperty("visibleRules", visibleRules());
     EXPECT_GE(visibleRows(), 10);
     EXPECT_GE(visibleRules(), 4);
+    expectEveryRuleCellWhole();
 }
 
 TEST_F(ResultsRoomTest, TheSmallestWindowShowsFiveResultsAndTwoRules)
@@ -89,6 +103,7 @@ TEST_F(ResultsRoomTest, TheSmallestWindowShowsFiveResultsAndTwoRules)
     RecordProperty("visibleRules", visibleRules());
     EXPECT_GE(visibleRows(), 5);
     EXPECT_GE(visibleRules(), 2);
+    expectEveryRuleCellWhole();
 }
 
 // Asked for, the folded spec chooser shows every card again, and folds again for the next batch.
