@@ -29,14 +29,6 @@ AdaptiveGridLayout::~AdaptiveGridLayout()
     qDeleteAll(items_);
 }
 
-void AdaptiveGridLayout::setMinimumColumnWidth(int width)
-{
-    if (width != minimumColumnWidth_) {
-        minimumColumnWidth_ = width;
-        invalidate();
-    }
-}
-
 int AdaptiveGridLayout::columnCount(int width) const
 {
     const QMargins margins = contentsMargins();

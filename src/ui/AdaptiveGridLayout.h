@@ -19,8 +19,6 @@ public:
     AdaptiveGridLayout(const AdaptiveGridLayout&) = delete;
     AdaptiveGridLayout& operator=(const AdaptiveGridLayout&) = delete;
 
-    // Raised where the items need more than the width it was made with, so no item is ever cut.
-    void setMinimumColumnWidth(int width);
     int columnCount(int width) const;
     // The height of the first rows at this width (all rows when there are fewer), margins included.
     int heightOfRows(int rows, int width) const;

@@ -1,12 +1,12 @@
 #include "ui/RuleFilterBar.h"
 
 #include "app/AppModel.h"
-#include "ui/AdaptiveGridLayout.h"
 #include "ui/Presentation.h"
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QtMath>
 
 #include <algorithm>
@@ -116,12 +116,9 @@ RuleFilterBar::RuleFilterBar(AppModel& model, QWidget* parent)
 {
     setObjectName(QStringLiteral("ruleFilterBar"));
     setAccessibleName(QStringLiteral("Rule filter"));
-    // As tall as its rows at its width: its height for its width, which a fixed size would cap at one row.
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    grid_ = new AdaptiveGridLayout(minimumCellWidth, spacing, this);
-    grid_->setContentsMargins(sidePadding, 0, sidePadding, 0);
     connect(&model_, &AppModel::changed, this, &RuleFilterBar::refresh);
     refresh();
 }
@@ -170,7 +167,7 @@ void RuleFilterBar::refresh()
             connect(cell, &QAbstractButton::clicked, this, [this, rule] {
                 model_.setRuleFilter(model_.ruleFilter() == rule ? std::nullopt : std::optional(rule));
             });
-            grid_->addWidget(cell);
+            cell->show();
             cells_.push_back(cell);
         }
     }
@@ -180,7 +177,14 @@ void RuleFilterBar::refresh()
         cell->setChecked(model_.ruleFilter() == cell->rule());
     }
     // New counts may need wider cells.
-    grid_->setMinimumColumnWidth(cellMinimumWidth());
+    updateGeometry();
+    placeCells();
+}
+
+int RuleFilterBar::columns(int width) const
+{
+    const int available = width - 2 * sidePadding;
+    return std::max(1, (available + spacing) / (cellMinimumWidth() + spacing));
 }
 
 int RuleFilterBar::cellMinimumWidth() const
@@ -191,6 +195,60 @@ int RuleFilterBar::cellMinimumWidth() const
         width = std::max(width, cell->sizeHint().width());
     }
     return width;
+}
+
+int RuleFilterBar::cellHeight() const
+{
+    int height = 0;
+    for (const RuleCell* cell : cells_) {
+        height = std::max(height, cell->sizeHint().height());
+    }
+    return height;
+}
+
+int RuleFilterBar::heightForWidth(int width) const
+{
+    if (cells_.empty()) {
+        return 0;
+    }
+    const int perRow = columns(width);
+    const int rows = (static_cast<int>(cells_.size()) + perRow - 1) / perRow;
+    return rows * cellHeight() + (rows - 1) * spacing;
+}
+
+QSize RuleFilterBar::sizeHint() const
+{
+    const int width = 2 * sidePadding + 6 * cellMinimumWidth() + 5 * spacing;
+    return {width, heightForWidth(width)};
+}
+
+QSize RuleFilterBar::minimumSizeHint() const
+{
+    const int width = 2 * sidePadding + cellMinimumWidth();
+    return {width, heightForWidth(width)};
+}
+
+void RuleFilterBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeCells();
+}
+
+void RuleFilterBar::placeCells()
+{
+    if (cells_.empty()) {
+        return;
+    }
+    const int perRow = columns(width());
+    const int available = width() - 2 * sidePadding;
+    const int cellWidth = std::max(cellMinimumWidth(), (available - (perRow - 1) * spacing) / perRow);
+    const int height = cellHeight();
+    for (std::size_t index = 0; index < cells_.size(); ++index) {
+        const int column = static_cast<int>(index) % perRow;
+        const int row = static_cast<int>(index) / perRow;
+        cells_[index]->setGeometry(sidePadding + column * (cellWidth + spacing), row * (height + spacing),
+                                   cellWidth, height);
+    }
 }
 
 } // namespace pallowmere

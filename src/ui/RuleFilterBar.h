@@ -8,7 +8,6 @@
 
 namespace pallowmere {
 
-class AdaptiveGridLayout;
 class AppModel;
 class RuleCell;
 
@@ -36,12 +35,22 @@ public:
     // "2 fail · 0 warn · 1 undet"
     static QString countsText(const RuleProblemCounts& counts);
 
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void refresh();
+    void placeCells();
+    int columns(int width) const;
     int cellMinimumWidth() const;
+    int cellHeight() const;
 
     AppModel& model_;
-    AdaptiveGridLayout* grid_ = nullptr;
     std::vector<RuleCell*> cells_;
 };
 
