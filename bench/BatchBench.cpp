@@ -2,9 +2,11 @@
 // checks real files with a spec in worker processes (and on request also in this process, in the same
 // run) and prints files/s, pages/s, peak memory and, on request, one line per file for comparison with
 // other tools and between versions; and a mode that measures a generated batch with hanging files.
+// Every mode fails when a batch has undetermined files it did not expect: its figures would be void.
 //
 //     batch_bench                                   Google Benchmark over generated PDFs
 //     batch_bench --folder DIR [--spec ID|FILE] [--concurrency N] [--per-file] [--compare-in-process]
+//                 [--undetermined N]                N files of DIR are known to be undetermined (0)
 //     batch_bench --hanging N [--files M] [--timeout S] [--concurrency N]
 
 #include "PDFFixtureBuilder.h"
@@ -130,6 +132,9 @@ void reportRates(benchmark::State& state, const BatchResult& batch)
     state.counters["peakMB"] = peakMemoryMB();
 }
 
+// Set when a benchmark's batch had files that could not be checked; the program then fails.
+bool anyBenchmarkVoid = false;
+
 // Checks the folder's files with the default spec once per iteration.
 void checkRepeatedly(benchmark::State& state, const GeneratedFolder& folder)
 {
@@ -138,6 +143,11 @@ void checkRepeatedly(benchmark::State& state, const GeneratedFolder& folder)
     for (auto _ : state) {
         batch = checkAll(engine, folder.files());
         benchmark::DoNotOptimize(batch);
+    }
+    if (batch.undeterminedCount() != 0) {
+        anyBenchmarkVoid = true;
+        state.SkipWithError("files could not be checked; the figures are void");
+        return;
     }
     reportRates(state, batch);
 }
@@ -234,6 +244,24 @@ void printRun(std::string_view label, const TimedBatch& run, int concurrency)
                       NumberText::integer(run.batch.skippedCount())});
 }
 
+// A batch with undetermined files it did not expect (the worker not found, workers failing) measured
+// nothing: it is named on the error output and the bench fails.
+bool asExpected(std::string_view label, const BatchResult& batch, int expectedUndetermined)
+{
+    if (batch.undeterminedCount() == expectedUndetermined) {
+        return true;
+    }
+    std::fprintf(
+        stderr, "batch_bench: %.*s: %d undetermined files where %d were expected; the figures are void\n",
+        static_cast<int>(label.size()), label.data(), batch.undeterminedCount(), expectedUndetermined);
+    for (const FileCheckResult& file : batch.files) {
+        if (file.conclusion == FileConclusion::couldNotBeDetermined) {
+            std::fprintf(stderr, "  %s\n", file.path.c_str());
+        }
+    }
+    return false;
+}
+
 void printPeakMemory()
 {
     printLine("peak-MB ", {NumberText::fixed(peakMemoryMB(), 1), " worker-peak-MB ",
@@ -242,7 +270,7 @@ void printPeakMemory()
 
 // The folder in workers; when compared, first in this process, one after the other in one run.
 int runFolder(const std::filesystem::path& folder, const std::string& spec, std::optional<int> concurrency,
-              bool perFile, bool compare)
+              bool perFile, bool compare, int expectedUndetermined)
 {
     const std::vector<std::filesystem::path> files = pdfsIn(folder);
     CheckEngine::Options inProcessOptions = workerOptions(concurrency);
@@ -263,14 +291,16 @@ int runFolder(const std::filesystem::path& folder, const std::string& spec, std:
         }
     }
     printRun("workers", workers, inWorkers.concurrency());
+    bool valid = asExpected("workers", workers.batch, expectedUndetermined);
     if (local) {
         printRun("in-process", *local, inProcess.concurrency());
-        printLine("workers/in-process ",
-                  {NumberText::fixed(workers.seconds / local->seconds, 3), " same-results ",
-                   local->batch.files == workers.batch.files ? "yes" : "no"});
+        const bool same = local->batch.files == workers.batch.files;
+        printLine("workers/in-process ", {NumberText::fixed(workers.seconds / local->seconds, 3),
+                                          " same-results ", same ? "yes" : "no"});
+        valid = asExpected("in-process", local->batch, expectedUndetermined) && same && valid;
     }
     printPeakMemory();
-    return 0;
+    return valid ? 0 : 1;
 }
 
 // A generated batch without and with hanging files, against the bound the time-outs allow: the normal
@@ -291,7 +321,9 @@ int runHanging(int files, int hanging, double timeout, std::optional<int> concur
     printLine("bound-seconds ",
               {NumberText::fixed(bound, 3), " within ", hostile.seconds <= bound ? "yes" : "no"});
     printPeakMemory();
-    return 0;
+    const bool plainValid = asExpected("normal", plain.batch, 0);
+    const bool hostileValid = asExpected("hanging", hostile.batch, hanging);
+    return plainValid && hostileValid ? 0 : 1;
 }
 
 } // namespace
@@ -306,6 +338,7 @@ int main(int argc, char** argv)
     bool compare = false;
     std::optional<int> hanging;
     int files = 500;
+    int expectedUndetermined = 0;
     double timeout = 5;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
@@ -324,6 +357,8 @@ int main(int argc, char** argv)
             hanging = std::atoi(argv[++i]);
         } else if (argument == "--files" && hasValue) {
             files = std::atoi(argv[++i]);
+        } else if (argument == "--undetermined" && hasValue) {
+            expectedUndetermined = std::atoi(argv[++i]);
         } else if (argument == "--timeout" && hasValue) {
             timeout = std::atof(argv[++i]);
         }
@@ -333,7 +368,7 @@ int main(int argc, char** argv)
     }
     if (folder) {
         try {
-            return pallowmere::runFolder(*folder, spec, concurrency, perFile, compare);
+            return pallowmere::runFolder(*folder, spec, concurrency, perFile, compare, expectedUndetermined);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "batch_bench: %s\n", error.what());
             return 1;
@@ -342,5 +377,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return pallowmere::anyBenchmarkVoid ? 1 : 0;
 }

@@ -15,6 +15,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace pallowmere {
@@ -101,6 +102,15 @@ int run(const Options& options)
                 options.files, options.pages, decimal(elapsed.count(), 2).c_str(), publications,
                 decimal(stall.count(), 1).c_str());
     std::printf("%s\n", model.progressText().toStdString().c_str());
+    // A batch whose files could not be checked (no worker found, workers failing) measures nothing.
+    const auto summary = model.summary();
+    if (!summary || summary->passedCount() + summary->failedCount() != options.files) {
+        std::fprintf(stderr, "model_bench: %d of %d files were not checked; the figures are void\n",
+                     summary ? options.files - summary->passedCount() - summary->failedCount()
+                             : options.files,
+                     options.files);
+        return 1;
+    }
     return 0;
 }
 
@@ -110,6 +120,8 @@ int run(const Options& options)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    // The model starts the worker built beside this program, as the application starts its own.
+    setenv("PALLOWMERE_CHECK_WORKER", PALLOWMERE_CHECK_WORKER, 1);
     const auto options = pallowmere::parse(argc, argv);
     if (!options) {
         std::fprintf(stderr, "usage: model_bench [--files N] [--pages N]\n");

@@ -11,8 +11,8 @@ packages=(
     # Receipt fallback fonts found through fontconfig: Hangul (Droid Sans Fallback has none).
     fonts-nanum
     libicu-dev libssl-dev
-    # The check worker's sandbox.
-    libseccomp-dev
+    # The check worker's sandbox, and its allocator.
+    libseccomp-dev libjemalloc-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     ca-certificates
     # The format and clang-tidy checks.

@@ -7,4 +7,4 @@ scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --parallel --target pallowmere
 
-exec build/release/src/app/pallowmere "$@"
+exec build/release/bin/pallowmere "$@"

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "ui/Buttons.h"
 #include "ui/ClampedLabel.h"
+#include "ui/CommandActions.h"
 #include "ui/Icons.h"
 #include "ui/Theme.h"
 
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -52,7 +52,7 @@ void setText(QPushButton& button, const QString& text)
 
 } // namespace
 
-BatchControls::BatchControls(AppModel& model, QWidget* parent)
+BatchControls::BatchControls(AppModel& model, const CommandActions& commands, QWidget* parent)
     : QWidget(parent)
     , model_(model)
 {
@@ -112,25 +112,13 @@ BatchControls::BatchControls(AppModel& model, QWidget* parent)
     layout->addLayout(controls);
     layout->addLayout(status);
 
-    connect(chooseFolder_, &QPushButton::clicked, &model_, &AppModel::chooseFolder);
-    connect(addFiles_, &QPushButton::clicked, &model_, &AppModel::addFiles);
+    CommandActions::bind(chooseFolder_, commands.chooseFolder());
+    CommandActions::bind(addFiles_, commands.addFiles());
+    CommandActions::bind(cancel_, commands.cancelRun());
+    CommandActions::bind(runCheck_, commands.runCheck());
+    CommandActions::bind(exportReceipt_, commands.exportReceipt());
+    CommandActions::bind(showInFolder_, commands.revealReceipt());
     connect(includeSubfolders_, &QCheckBox::toggled, &model_, &AppModel::setIncludeSubfolders);
-    connect(cancel_, &QPushButton::clicked, &model_, &AppModel::cancelRun);
-    connect(runCheck_, &QPushButton::clicked, &model_, &AppModel::runCheck);
-    connect(exportReceipt_, &QPushButton::clicked, &model_, &AppModel::exportReceipt);
-    connect(showInFolder_, &QPushButton::clicked, &model_, &AppModel::revealReceipt);
-
-    // Both Return keys, with Ctrl, from anywhere in the window; a check that cannot run is not asked.
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (model_.canRunCheck()) {
-                model_.runCheck();
-            }
-        });
-    }
 
     refresh();
 }
@@ -143,9 +131,6 @@ QList<QWidget*> BatchControls::focusOrder() const
 void BatchControls::refresh()
 {
     const bool running = model_.isRunning();
-    const bool gathering = !running && !model_.hasResults();
-    chooseFolder_->setEnabled(gathering);
-    addFiles_->setEnabled(gathering);
     includeSubfolders_->setEnabled(!running);
     {
         const QSignalBlocker blocker(includeSubfolders_);
@@ -156,8 +141,6 @@ void BatchControls::refresh()
                                 : noFolderText);
     cancel_->setVisible(running);
     setText(*runCheck_, running ? checkingText : runCheckText);
-    runCheck_->setEnabled(model_.canRunCheck());
-    exportReceipt_->setEnabled(model_.hasResults());
     showInFolder_->setVisible(model_.lastReceiptPath().has_value());
 
     progress_->setVisible(running);

@@ -10,16 +10,17 @@ namespace pallowmere {
 
 class AppModel;
 class ClampedLabel;
+class CommandActions;
 
 // The controls row and the status line under the spec chooser: gather the batch's files, run and
-// cancel it, save and show its receipt, and read the model's progress. Every enabled state mirrors a
-// guard the model applies itself. Ctrl+Return anywhere in the window runs the check when it can run.
+// cancel it, save and show its receipt, and read the model's progress. Its buttons run the window's
+// command actions and are enabled with them.
 class BatchControls final : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit BatchControls(AppModel& model, QWidget* parent = nullptr);
+    BatchControls(AppModel& model, const CommandActions& commands, QWidget* parent = nullptr);
 
     // The controls in tab order.
     QList<QWidget*> focusOrder() const;

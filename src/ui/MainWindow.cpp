@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "ui/BatchControls.h"
+#include "ui/CommandActions.h"
 #include "ui/Divider.h"
 #include "ui/MenuCommands.h"
 #include "ui/PreRunArea.h"
@@ -12,6 +13,7 @@
 #include "ui/Theme.h"
 #include "ui/UpdateOverlay.h"
 
+#include <QAction>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -107,8 +109,11 @@ MainWindow::MainWindow(AppModel& model, DesktopServices& desktop, QWidget* paren
     root_ = new QWidget(this);
     root_->setObjectName(QStringLiteral("windowContent"));
     root_->setMinimumSize(minimumContentSize);
+    // One action per command, for the menus, the buttons and the window's shortcuts.
+    commands_ = new CommandActions(model_, this);
+    addActions(commands_->all());
     chooser_ = new SpecChooser(model_, root_);
-    controls_ = new BatchControls(model_, root_);
+    controls_ = new BatchControls(model_, *commands_, root_);
     mainArea_ = new MainArea(root_);
     mainArea_->setObjectName(QStringLiteral("mainArea"));
     specDetailScreen_ = new SpecDetailView(model_, desktop, mainArea_);
@@ -131,8 +136,10 @@ MainWindow::MainWindow(AppModel& model, DesktopServices& desktop, QWidget* paren
     dropHighlight_ = new DropHighlight(root_);
     root_->installEventFilter(this);
     updateOverlay_ = new UpdateOverlay(model_, root_);
-    menus_ = new MenuCommands(model_, menuBar());
-    connectMenus();
+    menus_ = new MenuCommands(model_, *commands_, menuBar());
+    connect(menus_, &MenuCommands::settingsWindowRequested, this, &MainWindow::settingsWindowRequested);
+    connect(specDetailScreen_, &SpecDetailView::importRequested, commands_->importSpec(), &QAction::trigger);
+    connect(specDetailScreen_, &SpecDetailView::exportRequested, commands_->exportSpec(), &QAction::trigger);
 
     connect(&model_, &AppModel::changed, this, &MainWindow::refresh);
     connect(chooser_, &SpecChooser::cardsChanged, this, &MainWindow::updateTabOrder);
@@ -148,18 +155,6 @@ QSize MainWindow::openingSize(const QSize& screenRoom)
     const QSize room(static_cast<int>(screenRoom.width() * largestScreenWidthShare),
                      screenRoom.height() - titleBarAllowance);
     return preferredSize.boundedTo(room);
-}
-
-void MainWindow::connectMenus()
-{
-    connect(menus_, &MenuCommands::chooseFolderRequested, &model_, &AppModel::chooseFolder);
-    connect(menus_, &MenuCommands::addFilesRequested, &model_, &AppModel::addFiles);
-    connect(menus_, &MenuCommands::exportReceiptRequested, &model_, &AppModel::exportReceipt);
-    connect(menus_, &MenuCommands::importSpecRequested, &model_, &AppModel::importSpec);
-    connect(menus_, &MenuCommands::exportSpecRequested, &model_, &AppModel::exportSpec);
-    connect(menus_, &MenuCommands::settingsWindowRequested, this, &MainWindow::settingsWindowRequested);
-    connect(specDetailScreen_, &SpecDetailView::importRequested, &model_, &AppModel::importSpec);
-    connect(specDetailScreen_, &SpecDetailView::exportRequested, &model_, &AppModel::exportSpec);
 }
 
 void MainWindow::refresh()

@@ -9,6 +9,7 @@ namespace pallowmere {
 
 class AppModel;
 class BatchControls;
+class CommandActions;
 class DesktopServices;
 class MenuCommands;
 class PreRunArea;
@@ -56,7 +57,6 @@ private:
     void openDuplicateDialog(const QString& message);
     void openErrorAlert();
     void setDropTarget(bool isTarget);
-    void connectMenus();
     void updateTabOrder();
 
     AppModel& model_;
@@ -68,6 +68,7 @@ private:
     ResultsArea* resultsArea_ = nullptr;
     PreRunArea* preRunArea_ = nullptr;
     UpdateOverlay* updateOverlay_ = nullptr;
+    CommandActions* commands_ = nullptr;
     MenuCommands* menus_ = nullptr;
     QWidget* dropHighlight_ = nullptr;
     bool isDropTarget_ = false;

@@ -1,6 +1,7 @@
 #include "ui/MenuCommands.h"
 
 #include "app/AppModel.h"
+#include "ui/CommandActions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,11 +15,6 @@ namespace {
 const QString fileTitle = QStringLiteral("&File");
 const QString editTitle = QStringLiteral("&Edit");
 const QString helpTitle = QStringLiteral("&Help");
-const QString chooseFolderText = QStringLiteral("Choose Folder…");
-const QString addFilesText = QStringLiteral("Add Files…");
-const QString exportReceiptText = QStringLiteral("Export Receipt…");
-const QString importSpecText = QStringLiteral("Import Spec…");
-const QString exportSpecText = QStringLiteral("Export Spec…");
 const QString closeWindowText = QStringLiteral("Close Window");
 const QString quitText = QStringLiteral("Quit");
 const QString preferencesText = QStringLiteral("Preferences…");
@@ -37,40 +33,45 @@ QMenu* addMenu(QMenuBar* menuBar, const QString& objectName, const QString& titl
 }
 
 QAction* addAction(QMenu* menu, const QString& objectName, const QString& text,
-                   const QKeySequence& shortcut = {})
+                   const QList<QKeySequence>& shortcuts = {})
 {
     QAction* action = menu->addAction(text);
     action->setObjectName(objectName);
-    action->setShortcut(shortcut);
+    action->setShortcuts(shortcuts);
     return action;
+}
+
+// The platform's keys for the command, or the given ones where the platform has none.
+QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const QKeySequence& fallback)
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    return keys.isEmpty() ? QList<QKeySequence>{fallback} : keys;
 }
 
 } // namespace
 
-MenuCommands::MenuCommands(AppModel& model, QMenuBar* menuBar)
+MenuCommands::MenuCommands(AppModel& model, const CommandActions& commands, QMenuBar* menuBar)
     : QObject(menuBar)
     , model_(model)
 {
     fileMenu_ = addMenu(menuBar, QStringLiteral("fileMenu"), fileTitle);
-    chooseFolder_ = addAction(fileMenu_, QStringLiteral("chooseFolderAction"), chooseFolderText,
-                              QKeySequence(Qt::CTRL | Qt::Key_O));
-    addFiles_ = addAction(fileMenu_, QStringLiteral("addFilesAction"), addFilesText,
-                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    fileMenu_->addAction(commands.chooseFolder());
+    fileMenu_->addAction(commands.addFiles());
     fileMenu_->addSeparator();
-    exportReceipt_ = addAction(fileMenu_, QStringLiteral("exportReceiptAction"), exportReceiptText,
-                               QKeySequence(Qt::CTRL | Qt::Key_E));
+    fileMenu_->addAction(commands.exportReceipt());
     fileMenu_->addSeparator();
-    importSpec_ = addAction(fileMenu_, QStringLiteral("importSpecAction"), importSpecText);
-    exportSpec_ = addAction(fileMenu_, QStringLiteral("exportSpecAction"), exportSpecText);
+    fileMenu_->addAction(commands.importSpec());
+    fileMenu_->addAction(commands.exportSpec());
     fileMenu_->addSeparator();
     QAction* closeWindow = addAction(fileMenu_, QStringLiteral("closeWindowAction"), closeWindowText,
-                                     QKeySequence(Qt::CTRL | Qt::Key_W));
-    QAction* quit =
-        addAction(fileMenu_, QStringLiteral("quitAction"), quitText, QKeySequence(Qt::CTRL | Qt::Key_Q));
+                                     QKeySequence::keyBindings(QKeySequence::Close));
+    QAction* quit = addAction(fileMenu_, QStringLiteral("quitAction"), quitText,
+                              standardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
 
     editMenu_ = addMenu(menuBar, QStringLiteral("editMenu"), editTitle);
-    QAction* preferences = addAction(editMenu_, QStringLiteral("preferencesAction"), preferencesText,
-                                     QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QAction* preferences =
+        addAction(editMenu_, QStringLiteral("preferencesAction"), preferencesText,
+                  standardKeys(QKeySequence::Preferences, QKeySequence(Qt::CTRL | Qt::Key_Comma)));
     preferences->setMenuRole(QAction::PreferencesRole);
 
     // The update items carry no shortcuts.
@@ -80,11 +81,6 @@ MenuCommands::MenuCommands(AppModel& model, QMenuBar* menuBar)
     updateAvailable_ = addAction(helpMenu_, QStringLiteral("updateAvailableAction"), QString());
     checkForUpdates_ = addAction(helpMenu_, QStringLiteral("checkForUpdatesAction"), checkForUpdatesText);
 
-    connect(chooseFolder_, &QAction::triggered, this, &MenuCommands::chooseFolderRequested);
-    connect(addFiles_, &QAction::triggered, this, &MenuCommands::addFilesRequested);
-    connect(exportReceipt_, &QAction::triggered, this, &MenuCommands::exportReceiptRequested);
-    connect(importSpec_, &QAction::triggered, this, &MenuCommands::importSpecRequested);
-    connect(exportSpec_, &QAction::triggered, this, &MenuCommands::exportSpecRequested);
     connect(closeWindow, &QAction::triggered, menuBar, [menuBar] { menuBar->window()->close(); });
     connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
     connect(preferences, &QAction::triggered, this, &MenuCommands::settingsWindowRequested);
@@ -93,20 +89,12 @@ MenuCommands::MenuCommands(AppModel& model, QMenuBar* menuBar)
     // The check reports through the model; the menu does not wait for it.
     connect(checkForUpdates_, &QAction::triggered, this, [this] { model_.checkForUpdatesNow(); });
 
-    connect(&model_, &AppModel::changed, this, &MenuCommands::follow);
+    connect(&model_, &AppModel::updateStateChanged, this, &MenuCommands::follow);
     follow();
 }
 
 void MenuCommands::follow()
 {
-    const bool running = model_.isRunning();
-    // The same guards as the window's buttons, which the model applies itself.
-    chooseFolder_->setEnabled(!running && !model_.hasResults());
-    addFiles_->setEnabled(!running && !model_.hasResults());
-    exportReceipt_->setEnabled(model_.hasResults());
-    importSpec_->setEnabled(!running);
-    exportSpec_->setEnabled(!running && model_.detailSpec().has_value());
-
     const std::optional<AvailableUpdate> update = model_.visibleUpdate();
     updateAvailable_->setVisible(update.has_value());
     updateAvailable_->setText(update ? updateAvailablePrefix + update->version + updateAvailableSuffix

@@ -76,7 +76,7 @@ protected:
         }
         const auto* source = static_cast<const FileResultListModel*>(sourceModel());
         const FileCheckResult* result = source->result(source->index(sourceRow, 0, sourceParent));
-        return result != nullptr && AppModel::passesRuleFilter(*result, *rule_);
+        return result != nullptr && AppModel::isListed(*result, rule_);
     }
 
 private:

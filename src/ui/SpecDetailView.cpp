@@ -269,8 +269,8 @@ void SpecDetailView::refresh()
     if (!spec || !shown_ || spec->id != shown_->id) {
         closeDialogs();
     }
-    importButton_->setEnabled(!model_.isRunning());
-    exportButton_->setEnabled(!model_.isRunning());
+    importButton_->setEnabled(model_.canImportSpec());
+    exportButton_->setEnabled(model_.canExportSpec());
     if (spec != shown_) {
         shown_ = std::move(spec);
         rebuild();

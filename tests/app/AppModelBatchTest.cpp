@@ -91,7 +91,7 @@ protected:
 
     void startRun(std::vector<std::filesystem::path> files)
     {
-        AppModelTestAccess::setFiles(*model, std::move(files));
+        fixture.listFiles(*model, files);
         model->runCheck();
         ASSERT_TRUE(model->isRunning());
     }
@@ -119,7 +119,7 @@ TEST_F(AppModelBatchTest, RunCheckIsRefusedWithoutSpecOrFilesAndWhileBusy)
 {
     const auto idleWithFiles = [&] {
         model = fixture.makeModel();
-        AppModelTestAccess::setFiles(*model, {batchPath("a.pdf")});
+        fixture.listFiles(*model, {batchPath("a.pdf")});
     };
     const std::vector<std::pair<std::string, std::function<void()>>> refusals{
         {"no files", [&] { model = fixture.makeModel(); }},
@@ -131,12 +131,15 @@ TEST_F(AppModelBatchTest, RunCheckIsRefusedWithoutSpecOrFilesAndWhileBusy)
         {"running",
          [&] {
              idleWithFiles();
-             AppModelTestAccess::setRunning(*model, true);
+             model->runCheck();
+             fixture.engine->runs.clear();
          }},
         {"results shown",
          [&] {
              idleWithFiles();
-             AppModelTestAccess::setSummary(*model, BatchResult{});
+             model->runCheck();
+             model->cancelRun();
+             fixture.engine->runs.clear();
          }},
     };
     for (const auto& [name, arrange] : refusals) {
@@ -382,7 +385,7 @@ TEST_F(AppModelBatchTest, NothingArrivesAfterTheModelIsGone)
 
 TEST_F(AppModelBatchTest, CancelAndStartOverDoNothingWhenTheyDoNotApply)
 {
-    AppModelTestAccess::setFiles(*model, {batchPath("a.pdf")});
+    fixture.listFiles(*model, {batchPath("a.pdf")});
     const QSignalSpy changes(model.get(), &AppModel::changed);
     model->cancelRun();
     EXPECT_EQ(changes.count(), 0) << "cancel with no run";

@@ -56,7 +56,6 @@ TEST_F(AppModelFilesTest, TheDialogsAskForAFolderAndForPDFFiles)
 TEST_F(AppModelFilesTest, AChosenFolderFillsTheListAndTheStatusLine)
 {
     const auto model = makeModel();
-    AppModelTestAccess::setLastReceiptPath(*model, "/receipts/old.pdf");
     fixture.openFileChooser->answers = {{root()}};
     model->chooseFolder();
 
@@ -123,7 +122,7 @@ TEST_F(AppModelFilesTest, TheBatchLimitIsReported)
     for (int index = 1; index <= 499; ++index) {
         listed.push_back(fs::path("/listed") / ("f" + std::to_string(index) + ".pdf"));
     }
-    AppModelTestAccess::setFiles(*model, listed);
+    fixture.listFiles(*model, listed);
     model->addItems({touch(root() / "x.pdf"), touch(root() / "y.pdf"), touch(root() / "z.pdf")});
 
     EXPECT_EQ(model->files().size(), 500U);
@@ -160,9 +159,10 @@ TEST_F(AppModelFilesTest, NothingChangesWhileABatchRunsOrResultsAreShown)
         const auto model = makeModel();
         model->addItems({root() / "b.pdf"});
         if (running) {
-            AppModelTestAccess::setRunning(*model, true);
+            model->runCheck();
         } else {
-            AppModelTestAccess::setSummary(*model, BatchResult{});
+            model->runCheck();
+            model->cancelRun();
         }
         fixture.openFileChooser->requests.clear();
         fixture.openFileChooser->answers = {{root()}, {root() / "A.PDF"}};
@@ -184,12 +184,15 @@ TEST_F(AppModelFilesTest, AFolderChosenWhileABatchStartedIsNotAdded)
 {
     const auto model = makeModel();
     fixture.openFileChooser->answers = {{root()}, {{root() / "b.pdf"}}};
-    fixture.openFileChooser->whileOpen = [&] { AppModelTestAccess::setRunning(*model, true); };
+    fixture.listFiles(*model, {"/listed/a.pdf"});
+    fixture.openFileChooser->whileOpen = [&] { model->runCheck(); };
     model->chooseFolder();
-    AppModelTestAccess::setRunning(*model, false);
+    model->cancelRun();
+    model->startOver();
+    fixture.openFileChooser->whileOpen = [&] { model->runCheck(); };
     model->addFiles();
 
-    EXPECT_TRUE(model->files().empty());
+    EXPECT_EQ(model->files(), std::vector<fs::path>{"/listed/a.pdf"}) << "neither choice was added";
     EXPECT_EQ(model->folderPath(), std::nullopt);
 }
 

@@ -18,7 +18,7 @@ protected:
     {
         model = fixture.makeModel();
         // A cancelled batch: its files are kept as skipped.
-        AppModelTestAccess::setFiles(*model, {folder.path() / "a.pdf", folder.path() / "b.pdf"});
+        fixture.listFiles(*model, {folder.path() / "a.pdf", folder.path() / "b.pdf"});
         model->runCheck();
         model->cancelRun();
     }
@@ -46,15 +46,16 @@ TEST_F(AppModelReceiptsTest, ACancelledBatchHasAReceiptToShow)
 
 TEST_F(AppModelReceiptsTest, ACancelledDialogIsSilentAndAFailedSaveIsReported)
 {
-    AppModelTestAccess::setLastReceiptPath(*model, "/receipts/earlier.pdf");
+    const fs::path earlier = folder.path() / "earlier.pdf";
+    fixture.saveReceipt(*model, earlier);
     model->exportReceipt();
     EXPECT_EQ(model->errorMessage(), std::nullopt);
-    EXPECT_EQ(model->lastReceiptPath(), fs::path("/receipts/earlier.pdf"));
+    EXPECT_EQ(model->lastReceiptPath(), earlier);
 
     fixture.saveLocationChooser->answer = folder.path() / "missing-folder" / "receipt.pdf";
     model->exportReceipt();
     EXPECT_EQ(model->errorMessage(), saveFailedMessage);
-    EXPECT_EQ(model->lastReceiptPath(), fs::path("/receipts/earlier.pdf"));
+    EXPECT_EQ(model->lastReceiptPath(), earlier);
 }
 
 TEST_F(AppModelReceiptsTest, WithoutABatchResultNothingHappens)

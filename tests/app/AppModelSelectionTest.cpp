@@ -3,6 +3,9 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <iterator>
+
 namespace pallowmere {
 namespace {
 
@@ -30,6 +33,16 @@ std::vector<std::string> namesOf(const std::vector<FileCheckResult>& results)
     return names;
 }
 
+// The results the results list shows under the model's rule filter.
+std::vector<FileCheckResult> listed(const AppModel& model)
+{
+    std::vector<FileCheckResult> shown;
+    std::copy_if(
+        model.results().begin(), model.results().end(), std::back_inserter(shown),
+        [&](const FileCheckResult& result) { return AppModel::isListed(result, model.ruleFilter()); });
+    return shown;
+}
+
 class AppModelSelectionTest : public testing::Test
 {
 protected:
@@ -48,17 +61,16 @@ protected:
 TEST_F(AppModelSelectionTest, RunCheckNeedsAnIdleModelAKnownSpecAndFiles)
 {
     EXPECT_FALSE(model->canRunCheck()) << "no files";
-    AppModelTestAccess::setFiles(*model, {"/batch/a.pdf"});
+    fixture.listFiles(*model, {"/batch/a.pdf"});
     EXPECT_TRUE(model->canRunCheck());
 
-    AppModelTestAccess::setRunning(*model, true);
+    model->runCheck();
     EXPECT_FALSE(model->canRunCheck()) << "running";
-    AppModelTestAccess::setRunning(*model, false);
-
-    AppModelTestAccess::setSummary(*model, BatchResult{});
+    model->cancelRun();
     EXPECT_FALSE(model->canRunCheck()) << "results shown";
     EXPECT_TRUE(model->hasResults());
-    AppModelTestAccess::setSummary(*model, std::nullopt);
+    model->startOver();
+    EXPECT_TRUE(model->canRunCheck());
 
     model->showSpecDetail("no-such-spec");
     EXPECT_EQ(model->selectedSpecID(), "no-such-spec");
@@ -69,18 +81,17 @@ TEST_F(AppModelSelectionTest, RunCheckNeedsAnIdleModelAKnownSpecAndFiles)
 
 TEST_F(AppModelSelectionTest, RuleFilterKeepsFailuresWarningsAndUndeterminedOutcomesOfThatRule)
 {
-    AppModelTestAccess::setResults(*model,
-                                   {resultWithPagesStatus("pass.pdf", RuleStatus::pass),
-                                    resultWithPagesStatus("warning.pdf", RuleStatus::warning),
-                                    resultWithPagesStatus("skipped.pdf", std::nullopt),
-                                    resultWithPagesStatus("fail.pdf", RuleStatus::fail),
-                                    resultWithPagesStatus("not-applicable.pdf", RuleStatus::notApplicable),
-                                    resultWithPagesStatus("undetermined.pdf", RuleStatus::undetermined),
-                                    resultWithPagesStatus("not-executed.pdf", RuleStatus::notExecuted)});
-    EXPECT_EQ(model->filteredResults(), model->results());
+    fixture.finishBatch(*model, {resultWithPagesStatus("pass.pdf", RuleStatus::pass),
+                                 resultWithPagesStatus("warning.pdf", RuleStatus::warning),
+                                 resultWithPagesStatus("skipped.pdf", std::nullopt),
+                                 resultWithPagesStatus("fail.pdf", RuleStatus::fail),
+                                 resultWithPagesStatus("not-applicable.pdf", RuleStatus::notApplicable),
+                                 resultWithPagesStatus("undetermined.pdf", RuleStatus::undetermined),
+                                 resultWithPagesStatus("not-executed.pdf", RuleStatus::notExecuted)});
+    EXPECT_EQ(listed(*model), model->results());
 
     model->setRuleFilter(RuleID::pages);
-    EXPECT_EQ(namesOf(model->filteredResults()),
+    EXPECT_EQ(namesOf(listed(*model)),
               (std::vector<std::string>{"warning.pdf", "fail.pdf", "undetermined.pdf"}));
 
     // The selection is found among all results, also when the filter hides it.
@@ -104,10 +115,10 @@ TEST(AppModelProgress, FractionIsZeroWithoutATotalAndNeverAboveOne)
         double fraction;
     };
     for (const Case& c : {Case{3, 0, 0.0}, Case{3, -4, 0.0}, Case{3, 12, 0.25}, Case{15, 12, 1.0}}) {
-        AppModelTestAccess::setProgress(*model, c.completed, c.total, {}, {});
-        EXPECT_EQ(model->progressFraction(), c.fraction) << c.completed << " of " << c.total;
+        EXPECT_EQ(AppModel::progressFraction(c.completed, c.total), c.fraction)
+            << c.completed << " of " << c.total;
     }
-    EXPECT_EQ(model->progressLabel(), "Checking 12 of 12 — 0 files left");
+    EXPECT_EQ(AppModel::progressLabel(15, 12), "Checking 12 of 12 — 0 files left");
 }
 
 TEST(AppModelProgress, LabelCountsTheFilesLeft)
@@ -135,15 +146,18 @@ TEST(AppModelProgress, LabelCountsTheFilesLeft)
 
 TEST_F(AppModelSelectionTest, TappingTheSelectedSpecOpensItsDetailAndKeepsTheStatusLine)
 {
-    AppModelTestAccess::setProgress(*model, 0, 0, "2 PDF files", "a.pdf");
-    AppModelTestAccess::setResults(*model, {resultWithPagesStatus("a.pdf", RuleStatus::pass)});
+    fixture.listFiles(*model, {"/batch/a.pdf", "/batch/b.pdf"});
+    const QString statusLine = model->progressText();
+    ASSERT_FALSE(statusLine.isEmpty());
+    model->setSelectedResultID("/batch/a.pdf");
+    model->setRuleFilter(RuleID::pages);
 
     model->showSpecDetail(firstID);
     EXPECT_EQ(model->specDetailID(), firstID);
     EXPECT_EQ(model->detailSpec()->id, firstID);
-    EXPECT_EQ(model->progressText(), "2 PDF files");
-    EXPECT_EQ(model->currentFileName(), "a.pdf");
-    EXPECT_EQ(model->results().size(), 1U);
+    EXPECT_EQ(model->progressText(), statusLine);
+    EXPECT_EQ(model->selectedResultID(), "/batch/a.pdf");
+    EXPECT_EQ(model->ruleFilter(), RuleID::pages);
 
     model->closeSpecDetail();
     EXPECT_EQ(model->specDetailID(), std::nullopt);
@@ -152,10 +166,8 @@ TEST_F(AppModelSelectionTest, TappingTheSelectedSpecOpensItsDetailAndKeepsTheSta
 
 TEST_F(AppModelSelectionTest, TappingAnotherSpecSelectsItAndClearsTheLastBatch)
 {
-    AppModelTestAccess::setFiles(*model, {"/batch/a.pdf"});
-    AppModelTestAccess::setProgress(*model, 1, 1, "Checking 1 of 1 — 0 files left", "a.pdf");
-    AppModelTestAccess::setResults(*model, {resultWithPagesStatus("a.pdf", RuleStatus::fail)});
-    AppModelTestAccess::setLastReceiptPath(*model, "/receipts/r.pdf");
+    fixture.listFiles(*model, {"/batch/a.pdf"});
+    ASSERT_FALSE(model->progressText().isEmpty());
     model->setSelectedResultID("/batch/a.pdf");
     model->setRuleFilter(RuleID::pages);
     model->setErrorMessage(QStringLiteral("An earlier error."));
@@ -179,10 +191,10 @@ TEST_F(AppModelSelectionTest, TappingAnotherSpecSelectsItAndClearsTheLastBatch)
 
 TEST_F(AppModelSelectionTest, SpecCardsDoNothingWhileRunningOrShowingResults)
 {
-    AppModelTestAccess::setRunning(*model, true);
+    fixture.listFiles(*model, {"/batch/a.pdf"});
+    model->runCheck();
     model->showSpecDetail("user-spec");
-    AppModelTestAccess::setRunning(*model, false);
-    AppModelTestAccess::setSummary(*model, BatchResult{});
+    model->cancelRun();
     model->showSpecDetail("user-spec");
 
     EXPECT_EQ(model->selectedSpecID(), firstID);
@@ -191,7 +203,7 @@ TEST_F(AppModelSelectionTest, SpecCardsDoNothingWhileRunningOrShowingResults)
 
 TEST_F(AppModelSelectionTest, ObserversHearOfAChangeOnlyOnceTheModelIsConsistent)
 {
-    AppModelTestAccess::setResults(*model, {resultWithPagesStatus("a.pdf", RuleStatus::pass)});
+    fixture.listFiles(*model, {"/batch/a.pdf"});
     std::vector<std::string> heard;
     const auto listen = [&](auto signal, std::string name) {
         QObject::connect(model.get(), signal, [&, name] {

@@ -109,7 +109,9 @@ TEST_F(AppModelSpecsTest, ReplaceAndCopyResolveThePendingImport)
 TEST_F(AppModelSpecsTest, AnImportWhileBusyKeepsTheSelection)
 {
     const auto selected = model->selectedSpecID();
-    AppModelTestAccess::setRunning(*model, true);
+    fixture.listFiles(*model, {"/batch/a.pdf"});
+    model->runCheck();
+    ASSERT_TRUE(model->isRunning());
     chooseSpecFile("imported");
     model->importSpec();
 

@@ -3,6 +3,8 @@
 #include "app/AppModel.h"
 #include "app/DefaultsReceiptSettingsStore.h"
 #include "app/DeferredCall.h"
+#include "app/FileSystemProbe.h"
+#include "receipts/ReceiptExporter.h"
 #include "specs/SpecCustomizationStoreError.h"
 #include "specs/SpecLoader.h"
 #include "updates/MemoryDefaultsStore.h"
@@ -15,50 +17,39 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
 namespace pallowmere {
 
-// Test-only access to the state that the batch and file actions own.
-class AppModelTestAccess
+// Takes the files a test lists as regular files, so they need not exist; asks the wrapped probe about
+// everything else.
+class ListedFilesProbe final : public FileSystemProbe
 {
 public:
-    static void setRunning(AppModel& model, bool running)
+    ListedFilesProbe(std::shared_ptr<const FileSystemProbe> probe,
+                     std::shared_ptr<const std::set<std::filesystem::path>> listed)
+        : probe_(std::move(probe))
+        , listed_(std::move(listed))
+    {}
+
+    bool isFolder(const std::filesystem::path& path) const override
     {
-        const AppModel::Publication publication(model);
-        model.assign(model.isRunning_, running, AppModel::Property::isRunning);
+        return !listed_->contains(path) && probe_->isFolder(path);
     }
-    static void setSummary(AppModel& model, std::optional<BatchResult> summary)
+    bool isRegularFile(const std::filesystem::path& path) const override
     {
-        const AppModel::Publication publication(model);
-        model.assign(model.summary_, std::move(summary), AppModel::Property::summary);
+        return listed_->contains(path) || probe_->isRegularFile(path);
     }
-    static void setResults(AppModel& model, std::vector<FileCheckResult> results)
+    std::optional<std::vector<Entry>> entries(const std::filesystem::path& folder) const override
     {
-        const AppModel::Publication publication(model);
-        model.assign(model.results_, std::move(results), AppModel::Property::results);
+        return probe_->entries(folder);
     }
-    static void setFiles(AppModel& model, std::vector<std::filesystem::path> files)
-    {
-        const AppModel::Publication publication(model);
-        model.assign(model.files_, std::move(files), AppModel::Property::files);
-    }
-    static void setProgress(AppModel& model, int completed, int total, const QString& text,
-                            const QString& currentFileName)
-    {
-        const AppModel::Publication publication(model);
-        model.assign(model.runCompleted_, completed, AppModel::Property::runCompleted);
-        model.assign(model.runTotal_, total, AppModel::Property::runTotal);
-        model.assign(model.progressText_, text, AppModel::Property::progressText);
-        model.assign(model.currentFileName_, currentFileName, AppModel::Property::currentFileName);
-    }
-    static void setLastReceiptPath(AppModel& model, std::filesystem::path path)
-    {
-        const AppModel::Publication publication(model);
-        model.assign(model.lastReceiptPath_, std::optional(std::move(path)),
-                     AppModel::Property::lastReceiptPath);
-    }
+
+private:
+    std::shared_ptr<const FileSystemProbe> probe_;
+    std::shared_ptr<const std::set<std::filesystem::path>> listed_;
 };
 
 // A checker whose state the test sets; it records what the model asks of it.
@@ -301,6 +292,16 @@ inline AvailableUpdate sampleUpdate(const QString& version, std::optional<QUrl> 
                            std::move(productURL), std::nullopt};
 }
 
+// A file the check finished, as the engine reports it.
+inline FileCheckResult finishedFile(const std::filesystem::path& path)
+{
+    FileCheckResult result;
+    result.path = path;
+    result.fileName = path.filename().string();
+    result.conclusion = FileConclusion::passesThisSpec;
+    return result;
+}
+
 // What a model test gives the model; the test changes what it needs before making the model.
 struct AppModelFixture
 {
@@ -315,6 +316,11 @@ struct AppModelFixture
     std::shared_ptr<ManualDeferredCall::State> deferred = std::make_shared<ManualDeferredCall::State>();
     // None: the real file system.
     std::shared_ptr<const FileSystemProbe> fileSystem;
+    // Files that listFiles() lists without their being on disk.
+    std::shared_ptr<std::set<std::filesystem::path>> listedFiles =
+        std::make_shared<std::set<std::filesystem::path>>();
+    // The receipt settings of the model made last.
+    std::shared_ptr<ReceiptSettingsStore> receiptSettings;
 
     AppModelDependencies dependencies()
     {
@@ -327,9 +333,11 @@ struct AppModelFixture
             ++state->storesMade;
             return std::make_unique<MemorySpecStore>(state);
         };
-        dependencies.receiptSettings =
+        receiptSettings =
             std::make_shared<DefaultsReceiptSettingsStore>(std::make_shared<MemoryDefaultsStore>());
-        dependencies.fileSystem = fileSystem;
+        dependencies.receiptSettings = receiptSettings;
+        dependencies.fileSystem = std::make_shared<ListedFilesProbe>(
+            fileSystem ? fileSystem : std::make_shared<LocalFileSystemProbe>(), listedFiles);
         dependencies.startCheckRun = engine->starter();
         dependencies.clock = [clock = clock] { return clock->now; };
         dependencies.deferredPublication = std::make_unique<ManualDeferredCall>(deferred);
@@ -349,6 +357,39 @@ struct AppModelFixture
 
     std::unique_ptr<AppModel> makeModel() { return std::make_unique<AppModel>(dependencies()); }
 
+    // Makes these files, which need not exist, the model's file list, as the user would list them.
+    void listFiles(AppModel& model, const std::vector<std::filesystem::path>& files)
+    {
+        listedFiles->insert(files.begin(), files.end());
+        model.removeAllFiles();
+        model.addItems(files);
+        EXPECT_EQ(model.files(), files);
+    }
+
+    // Saves the shown batch's receipt at the path through the save dialog. The folder is not
+    // remembered, so the next receipt asks again.
+    void saveReceipt(AppModel& model, const std::filesystem::path& path)
+    {
+        saveLocationChooser->answer = path;
+        model.exportReceipt();
+        saveLocationChooser->answer.reset();
+        saveLocationChooser->requests.pop_back();
+        receiptSettings->remove(ReceiptExporter::outputFolderKey);
+        EXPECT_EQ(model.lastReceiptPath(), path);
+    }
+
+    // Publishes each finished result of the last run as it arrives, the last one's name as the file that
+    // finished last.
+    void publishFinished(std::vector<FileCheckResult> results)
+    {
+        for (FileCheckResult& result : results) {
+            // Each one after the publication interval.
+            clock->advance(std::chrono::milliseconds(100));
+            engine->send(CheckEvent::fileFinished(std::move(result)), engine->runs.size() - 1);
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+
     // Lists the results' files and runs a batch of them to its end through the fake engine, as a real
     // check would finish.
     void finishBatch(AppModel& model, std::vector<FileCheckResult> results)
@@ -357,7 +398,7 @@ struct AppModelFixture
         for (const FileCheckResult& result : results) {
             paths.push_back(result.path);
         }
-        AppModelTestAccess::setFiles(model, std::move(paths));
+        listFiles(model, paths);
         model.runCheck();
         engine->send(CheckEvent::started(static_cast<int>(results.size())), engine->runs.size() - 1);
         BatchResult batch;

@@ -86,14 +86,7 @@ std::string inflatingFontMapPDF(std::uint64_t bytes)
     }
     deflateEnd(&stream);
 
-    PDFFixtureBuilder builder;
-    const int toUnicode = builder.addStream("/Filter /FlateDecode", compressed);
-    const int font = builder.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
-                                       PDFFixtureBuilder::ref(toUnicode) + " >>");
-    PDFFixturePage page;
-    page.resourcesRaw = "<< /Font << /F1 " + PDFFixtureBuilder::ref(font) + " >> >>";
-    page.contentExtra = "BT /F1 12 Tf 72 720 Td (Exhibit) Tj ET\n";
-    return builder.addPage(page).build();
+    return testing::fontMapPDF(compressed, "Exhibit");
 }
 
 // This process's children that are check workers.

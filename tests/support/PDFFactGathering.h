@@ -15,7 +15,7 @@ namespace pallowmere::testing {
 /// The first broken invariant, or "" when the facts hold together.
 inline std::string gatherPdfFacts(const std::filesystem::path& file, const StopCheck& stop = {})
 {
-    const PDFOpenedFile opened = openPDF(file, stop);
+    PDFOpenedFile opened = openPDF(file, stop);
     const bool opens = opened.encryption == PDFEncryptionState::notEncrypted ||
                        opened.encryption == PDFEncryptionState::ownerPasswordOnly;
     if (!opens && (opened.document || opened.permissions)) {
@@ -24,6 +24,9 @@ inline std::string gatherPdfFacts(const std::filesystem::path& file, const StopC
     if (!opened.document) {
         return "";
     }
+    // As the per-file check does, the structure first: page text then reads the fonts decoded once. A
+    // stop leaves the document as it was, read as it goes.
+    opened.document->gatherStructure(true, stop);
     const PDFDocument& document = *opened.document;
     const int count = document.pageCount();
     const int obtainable = document.obtainablePageCount();

@@ -594,6 +594,20 @@ private:
 };
 
 /// A file in a fresh temporary folder, removed with the folder when the object goes.
+/// One page that shows the string `shown` (PDF literal syntax, without parentheses) in Helvetica, whose
+/// /ToUnicode map is the given FlateDecode data.
+inline std::string fontMapPDF(const std::string& deflatedMap, const std::string& shown)
+{
+    PDFFixtureBuilder builder;
+    const int toUnicode = builder.addStream("/Filter /FlateDecode", deflatedMap);
+    const int font = builder.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
+                                       PDFFixtureBuilder::ref(toUnicode) + " >>");
+    PDFFixturePage page;
+    page.resourcesRaw = "<< /Font << /F1 " + PDFFixtureBuilder::ref(font) + " >> >>";
+    page.contentExtra = "BT /F1 12 Tf 72 720 Td (" + shown + ") Tj ET\n";
+    return builder.addPage(page).build();
+}
+
 class PDFFixtureFile
 {
 public:

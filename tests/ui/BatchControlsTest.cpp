@@ -1,4 +1,5 @@
 #include "MainWindowTestSupport.h"
+#include "TemporaryFolder.h"
 #include "ui/ClampedLabel.h"
 #include "ui/SpecCard.h"
 
@@ -18,6 +19,8 @@ protected:
 
     QPushButton& button(const char* name) const { return find<QPushButton>(QString::fromLatin1(name)); }
     QString label(const char* name) const { return find<ClampedLabel>(QString::fromLatin1(name)).text(); }
+
+    testing::TemporaryFolder receiptFolder;
 };
 
 // What the controls row shows in each state of a batch, written out, and checked against the model's
@@ -62,7 +65,7 @@ TEST_F(BatchControlsTest, EnabledStatesFollowTheBatchAndMirrorTheModel)
     check({"running", false, false, true, false, "Checking…", false, false});
     model->cancelRun();
     check({"cancelled batch shown", false, true, false, false, "Run Check", true, false});
-    AppModelTestAccess::setLastReceiptPath(*model, "/receipts/receipt.pdf");
+    fixture.saveReceipt(*model, receiptFolder.path() / "receipt.pdf");
     check({"receipt saved", false, true, false, false, "Run Check", true, true});
     model->startOver();
     check({"started over", true, true, false, true, "Run Check", false, false});
@@ -92,9 +95,10 @@ TEST_F(BatchControlsTest, EachControlCallsItsModelAction)
 
     QTest::mouseClick(&button("exportReceiptButton"), Qt::LeftButton);
     EXPECT_EQ(fixture.saveLocationChooser->requests.size(), 1U) << "the receipt asks where to go";
-    AppModelTestAccess::setLastReceiptPath(*model, "/receipts/receipt.pdf");
+    fixture.saveReceipt(*model, receiptFolder.path() / "receipt.pdf");
     QTest::mouseClick(&button("showInFolderButton"), Qt::LeftButton);
-    EXPECT_EQ(fixture.desktop->shownInFolder, std::vector<std::filesystem::path>{"/receipts/receipt.pdf"});
+    EXPECT_EQ(fixture.desktop->shownInFolder,
+              std::vector<std::filesystem::path>{receiptFolder.path() / "receipt.pdf"});
 }
 
 TEST_F(BatchControlsTest, CtrlReturnRunsTheCheckOnlyWhenItCanRun)
@@ -128,15 +132,14 @@ TEST_F(BatchControlsTest, FolderAndStatusTexts)
     EXPECT_TRUE(folder.shownText().endsWith(QStringLiteral("Drafts")));
 
     startRun();
-    AppModelTestAccess::setProgress(*model, 1, 2, QStringLiteral("Checking 1 of 2 — 1 file left"),
-                                    QStringLiteral("a.pdf"));
+    fixture.publishFinished({finishedFile("/filings/a.pdf")});
     EXPECT_EQ(label("statusText"), QStringLiteral("Checking 1 of 2 — 1 file left"));
     EXPECT_EQ(label("lastFinishedText"), QStringLiteral("· Last finished: a.pdf"));
     EXPECT_TRUE(find(QStringLiteral("lastFinishedText")).isVisible());
     EXPECT_EQ(find<QProgressBar>(QStringLiteral("statusProgress")).value(), 500);
     EXPECT_EQ(find<QProgressBar>(QStringLiteral("statusProgress")).width(), 140);
 
-    AppModelTestAccess::setProgress(*model, 1, 2, QStringLiteral("Checking 1 of 2 — 1 file left"), QString());
+    model->cancelRun();
     EXPECT_FALSE(find(QStringLiteral("lastFinishedText")).isVisible());
 }
 

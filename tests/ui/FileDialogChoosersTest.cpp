@@ -1,5 +1,5 @@
 #include "TemporaryFolder.h"
-#include "app/DesktopIntegration.h"
+#include "desktop/DesktopIntegration.h"
 
 #include <QApplication>
 #include <QDir>

@@ -25,7 +25,7 @@ protected:
 
     QAction& action(const QString& name) const
     {
-        auto* found = window->menuBar()->findChild<QAction*>(name);
+        auto* found = window->findChild<QAction*>(name);
         if (found == nullptr) {
             throw std::runtime_error("no action named " + name.toStdString());
         }

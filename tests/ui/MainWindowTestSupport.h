@@ -52,7 +52,7 @@ protected:
     // Files that only the fake engine reads.
     void listFiles(std::vector<std::filesystem::path> files = {"/filings/a.pdf", "/filings/b.pdf"})
     {
-        AppModelTestAccess::setFiles(*model, std::move(files));
+        fixture.listFiles(*model, files);
     }
     void startRun()
     {

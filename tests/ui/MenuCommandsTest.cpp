@@ -1,6 +1,7 @@
 #include "ui/MenuCommands.h"
 
 #include "AppModelTestSupport.h"
+#include "ui/CommandActions.h"
 
 #include <QAction>
 #include <QMenu>
@@ -26,7 +27,14 @@ std::vector<std::string> items(const QMenu& menu)
 
 QAction* action(const QMenuBar& menuBar, const char* objectName)
 {
-    return menuBar.findChild<QAction*>(QString::fromLatin1(objectName));
+    for (const QAction* menu : menuBar.actions()) {
+        for (QAction* item : menu->menu()->actions()) {
+            if (item->objectName() == QLatin1String(objectName)) {
+                return item;
+            }
+        }
+    }
+    return nullptr;
 }
 
 class MenuCommandsTest : public testing::Test
@@ -36,7 +44,8 @@ protected:
     std::unique_ptr<AppModel> model = fixture.makeModel();
     FakeUpdateChecker& checker = *fixture.checker;
     QMenuBar menuBar;
-    MenuCommands commands{*model, &menuBar};
+    CommandActions actions{*model};
+    MenuCommands commands{*model, actions, &menuBar};
 };
 
 TEST_F(MenuCommandsTest, HelpItemsFollowTheUpdateState)
@@ -108,64 +117,56 @@ TEST_F(MenuCommandsTest, FileItemsMirrorTheModelsGuards)
     struct Case
     {
         const char* name;
-        bool running;
-        bool results;
-        bool specDetail;
+        // Each case follows the one before it.
+        std::function<void()> arrange;
         std::vector<std::string> items;
     };
+    fixture.listFiles(*model, {"/filings/a.pdf"});
     const std::vector<Case> cases{
         {"idle",
-         false,
-         false,
-         false,
+         [] {},
          {"Choose Folder…", "Add Files…", "Export Receipt… (disabled)", "Import Spec…",
           "Export Spec… (disabled)", "Close Window", "Quit"}},
         {"spec detail open",
-         false,
-         false,
-         true,
+         [&] { model->showSpecDetail(model->specs().front().id); },
          {"Choose Folder…", "Add Files…", "Export Receipt… (disabled)", "Import Spec…", "Export Spec…",
           "Close Window", "Quit"}},
         {"running",
-         true,
-         false,
-         false,
+         [&] { model->runCheck(); },
          {"Choose Folder… (disabled)", "Add Files… (disabled)", "Export Receipt… (disabled)",
           "Import Spec… (disabled)", "Export Spec… (disabled)", "Close Window", "Quit"}},
         {"results shown",
-         false,
-         true,
-         false,
+         [&] { model->cancelRun(); },
          {"Choose Folder… (disabled)", "Add Files… (disabled)", "Export Receipt…", "Import Spec…",
           "Export Spec… (disabled)", "Close Window", "Quit"}},
     };
     for (const Case& c : cases) {
-        if (c.specDetail) {
-            model->showSpecDetail(model->specs().front().id);
-        } else {
-            model->closeSpecDetail();
-        }
-        AppModelTestAccess::setRunning(*model, c.running);
-        AppModelTestAccess::setSummary(*model, c.results ? std::optional(BatchResult{}) : std::nullopt);
+        c.arrange();
         EXPECT_EQ(items(*commands.fileMenu()), c.items) << c.name;
     }
 }
 
-TEST_F(MenuCommandsTest, FileItemsAskTheWindowForTheirAction)
+TEST_F(MenuCommandsTest, FileItemsRunTheModelsActions)
 {
-    const std::vector<std::pair<const char*, void (MenuCommands::*)()>> requests{
-        {"chooseFolderAction", &MenuCommands::chooseFolderRequested},
-        {"addFilesAction", &MenuCommands::addFilesRequested},
-        {"exportReceiptAction", &MenuCommands::exportReceiptRequested},
-        {"importSpecAction", &MenuCommands::importSpecRequested},
-        {"exportSpecAction", &MenuCommands::exportSpecRequested},
-    };
-    for (const auto& [name, signal] : requests) {
-        QSignalSpy requested(&commands, signal);
-        action(menuBar, name)->setEnabled(true);
-        action(menuBar, name)->trigger();
-        EXPECT_EQ(requested.count(), 1) << name;
-    }
+    action(menuBar, "chooseFolderAction")->trigger();
+    action(menuBar, "addFilesAction")->trigger();
+    action(menuBar, "importSpecAction")->trigger();
+    const auto& opened = fixture.openFileChooser->requests;
+    ASSERT_EQ(opened.size(), 3U);
+    EXPECT_EQ(opened[0].selection, OpenFileRequest::Selection::oneFolder);
+    EXPECT_EQ(opened[1].selection, OpenFileRequest::Selection::files);
+    EXPECT_EQ(opened[2].selection, OpenFileRequest::Selection::oneFile);
+
+    model->showSpecDetail(model->specs().front().id);
+    action(menuBar, "exportSpecAction")->trigger();
+    fixture.listFiles(*model, {"/filings/a.pdf"});
+    model->runCheck();
+    model->cancelRun();
+    action(menuBar, "exportReceiptAction")->trigger();
+    const auto& saved = fixture.saveLocationChooser->requests;
+    ASSERT_EQ(saved.size(), 2U);
+    EXPECT_EQ(saved[0].mimeType, "application/json");
+    EXPECT_EQ(saved[1].mimeType, "application/pdf");
 }
 
 } // namespace

@@ -90,6 +90,7 @@ TEST_F(PreRunAreaTest, RemovingFiles)
     QTest::keyClick(&list(), Qt::Key_Delete);
     EXPECT_EQ(model->files(), (std::vector<fs::path>{"/cases/a.pdf"}));
     listFiles({"/cases/a.pdf", "/cases/b.pdf"});
+    list().setFocus();
     list().setCurrentIndex(row("/cases/a.pdf"));
     QTest::keyClick(&list(), Qt::Key_Backspace);
     EXPECT_EQ(model->files(), (std::vector<fs::path>{"/cases/b.pdf"}));
@@ -114,7 +115,7 @@ TEST_F(PreRunAreaTest, ARunningBatchShowsItsProgressAndLocksTheList)
     QTest::keyClick(&list(), Qt::Key_Delete);
     EXPECT_EQ(model->files().size(), 2U) << "neither the button nor the key removes a file during a run";
 
-    AppModelTestAccess::setProgress(*model, 1, 2, QStringLiteral("Checking"), QStringLiteral("a.pdf"));
+    fixture.publishFinished({finishedFile("/filings/a.pdf")});
     EXPECT_EQ(text("fileBoxHeadline"), QStringLiteral("Checking 1 of 2 — 1 file left"));
     EXPECT_EQ(text("fileBoxLastFinished"), QStringLiteral("Last finished: a.pdf"));
     EXPECT_EQ(find<QProgressBar>(QStringLiteral("fileBoxProgress")).value(), 500);

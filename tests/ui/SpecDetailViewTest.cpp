@@ -175,7 +175,9 @@ TEST_F(SpecDetailViewTest, ImportAndExportWaitForTheBatchButBackNeverDoes)
     EXPECT_EQ(imports.count(), 1);
     EXPECT_EQ(exports.count(), 1);
 
-    AppModelTestAccess::setRunning(*model, true);
+    fixture.listFiles(*model, {"/filings/a.pdf"});
+    model->runCheck();
+    ASSERT_TRUE(model->isRunning());
     EXPECT_FALSE(button(QStringLiteral("importSpecButton"))->isEnabled());
     EXPECT_FALSE(button(QStringLiteral("exportSpecButton"))->isEnabled());
     EXPECT_TRUE(button(QStringLiteral("backButton"))->isEnabled());
@@ -183,7 +185,8 @@ TEST_F(SpecDetailViewTest, ImportAndExportWaitForTheBatchButBackNeverDoes)
     EXPECT_EQ(model->specDetailID(), std::nullopt);
     EXPECT_EQ(view->spec(), std::nullopt);
 
-    AppModelTestAccess::setRunning(*model, false);
+    model->cancelRun();
+    model->startOver();
     EXPECT_TRUE(button(QStringLiteral("importSpecButton"))->isEnabled());
 }
 

@@ -408,7 +408,7 @@ public:
             files.push_back("/home/alex/Cases/Smith v. Jones/exhibits/exhibit-" + std::to_string(index + 1) +
                             ".pdf");
         }
-        AppModelTestAccess::setFiles(*model, std::move(files));
+        fixture.listFiles(*model, files);
     }
 
     // Layouts settle over a few turns of the event loop: a label's new text changes its box, which
@@ -465,13 +465,13 @@ bool saveWindowStates(const std::function<QString(const char*)>& name)
         WindowState state;
         state.listFiles();
         state.model->runCheck();
-        AppModelTestAccess::setProgress(*state.model, 0, 3, state.model->progressLabel(), QString());
         allSaved &= state.save(name("23-window-running-starting"));
-        AppModelTestAccess::setProgress(*state.model, 2, 3, QStringLiteral("Checking 2 of 3 — 1 file left"),
-                                        QStringLiteral("02-declaration.pdf"));
+        state.fixture.publishFinished(
+            {finishedFile(state.model->files()[0]), finishedFile(state.model->files()[1])});
         allSaved &= state.save(name("24-window-running"));
         state.model->cancelRun();
-        AppModelTestAccess::setLastReceiptPath(*state.model, "/home/alex/Receipts/receipt.pdf");
+        const testing::TemporaryFolder receipts;
+        state.fixture.saveReceipt(*state.model, receipts.path() / "receipt.pdf");
         allSaved &= state.save(name("25-window-results"));
     }
     {

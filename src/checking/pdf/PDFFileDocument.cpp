@@ -1,6 +1,7 @@
 #include "checking/pdf/PDFFileDocument.h"
 
 #include "base/UnicodeText.h"
+#include "checking/pdf/PDFDecodedFontsUpdate.h"
 #include "checking/pdf/PDFFilePage.h"
 #include "checking/pdf/PDFResourceWalk.h"
 
@@ -91,7 +92,7 @@ std::string fontKey(const PDFFontUsage& usage)
 
 } // namespace
 
-PDFOpenedFile openPDF(const std::filesystem::path& path, const StopCheck& stop)
+PDFOpenedFile openPDF(const std::filesystem::path& path, const StopCheck& stop, PDFFontStreams fontStreams)
 {
     PDFOpenedFile opened;
     // Declared before the QPDF object, which reads from it until it is destroyed.
@@ -125,7 +126,8 @@ PDFOpenedFile openPDF(const std::filesystem::path& path, const StopCheck& stop)
         return opened;
     }
     try {
-        opened.document = std::make_unique<PDFFileDocument>(path, std::move(bytes), std::move(qpdf), stop);
+        opened.document =
+            std::make_unique<PDFFileDocument>(path, std::move(bytes), std::move(qpdf), stop, fontStreams);
     } catch (const std::exception&) {
         opened.document.reset();
     }
@@ -133,11 +135,12 @@ PDFOpenedFile openPDF(const std::filesystem::path& path, const StopCheck& stop)
 }
 
 PDFFileDocument::PDFFileDocument(std::filesystem::path file, std::unique_ptr<std::string> bytes,
-                                 std::unique_ptr<QPDF> qpdf, StopCheck stop)
+                                 std::unique_ptr<QPDF> qpdf, StopCheck stop, PDFFontStreams fontStreams)
     : file_(std::move(file))
     , bytes_(std::move(bytes))
     , qpdf_(std::move(qpdf))
     , stop_(std::move(stop))
+    , fontStreams_(fontStreams)
     , text_(file_, bytes_.get())
 {
     walkPageTree();
@@ -420,6 +423,11 @@ bool PDFFileDocument::gatherStructure(bool withFonts, const StopCheck& stop)
     if (withFonts) {
         gathered.fonts = scanFonts(stop);
     }
+    // Poppler has not read the bytes yet, so they may still grow.
+    std::optional<std::string> update;
+    if (fontStreams_ == PDFFontStreams::decodedOnce && bytes_ && !text_.isOpen()) {
+        update = decodedFontsUpdate(*qpdf_, *bytes_, pages_, stop);
+    }
     if (stop.stopRequested()) {
         return false;
     }
@@ -427,6 +435,11 @@ bool PDFFileDocument::gatherStructure(bool withFonts, const StopCheck& stop)
     // The handles refer into the QPDF object's cache, which goes with it.
     pages_ = {};
     qpdf_.reset();
+    if (update) {
+        bytes_->reserve(bytes_->size() + update->size());
+        bytes_->append(*update);
+        update.reset();
+    }
     malloc_trim(0);
     return true;
 }

@@ -30,7 +30,7 @@ public:
     bool gatherStructure(bool withFonts, const StopCheck& stop) override;
 
     PDFFileDocument(std::filesystem::path file, std::unique_ptr<std::string> bytes,
-                    std::unique_ptr<QPDF> qpdf, StopCheck stop);
+                    std::unique_ptr<QPDF> qpdf, StopCheck stop, PDFFontStreams fontStreams);
 
 private:
     // Everything the structure tells, once the QPDF object is gone; by walked page index.
@@ -47,10 +47,12 @@ private:
     QPDFObjectHandle walkedPage(int index) const;
 
     std::filesystem::path file_;
-    // The file's bytes when qpdf reads from memory; declared first so that it outlives qpdf_ and text_.
+    // The file's bytes when qpdf reads from memory, with the decoded fonts appended once qpdf_ is gone;
+    // declared first so that it outlives qpdf_ and text_.
     std::unique_ptr<std::string> bytes_;
     std::unique_ptr<QPDF> qpdf_;
     StopCheck stop_;
+    PDFFontStreams fontStreams_;
     // The page tree's leaves in order; a null handle stands for a kid that is not a dictionary. Emptied
     // by gatherStructure(), which keeps their count.
     std::vector<QPDFObjectHandle> pages_;

@@ -59,10 +59,9 @@ void visitFontEntry(const std::string& key, QPDFObjectHandle font, int pageNumbe
 
 struct FontWalk
 {
-    int pageNumber;
     FormScanMemo& memo;
     const StopCheck& stop;
-    std::vector<PDFFontUsage>& entries;
+    const FontVisitor& visit;
 
     // False when stopped.
     bool scanResources(QPDFObjectHandle resources, int depth)
@@ -73,7 +72,7 @@ struct FontWalk
         auto fonts = dictionary(resources, "/Font");
         if (!fonts.isNull()) {
             for (auto& [key, font] : fonts.ditems()) {
-                visitFontEntry(key, font, pageNumber, entries);
+                visit(key, font);
             }
         }
         auto xObjects = dictionary(resources, "/XObject");
@@ -211,14 +210,22 @@ bool FormScanMemo::shouldScan(QPDFObjectHandle object, int depth)
     return true;
 }
 
-bool scanPageFonts(QPDFObjectHandle resources, int pageNumber, FormScanMemo& memo, const StopCheck& stop,
-                   std::vector<PDFFontUsage>& entries)
+bool forEachFont(QPDFObjectHandle resources, FormScanMemo& memo, const StopCheck& stop,
+                 const FontVisitor& visit)
 {
     if (!memo.shouldScan(resources, 0)) {
         return true;
     }
-    FontWalk walk{pageNumber, memo, stop, entries};
+    FontWalk walk{memo, stop, visit};
     return walk.scanResources(resources, 0);
+}
+
+bool scanPageFonts(QPDFObjectHandle resources, int pageNumber, FormScanMemo& memo, const StopCheck& stop,
+                   std::vector<PDFFontUsage>& entries)
+{
+    return forEachFont(resources, memo, stop, [&](const std::string& key, QPDFObjectHandle font) {
+        visitFontEntry(key, font, pageNumber, entries);
+    });
 }
 
 } // namespace pallowmere::PDFResourceWalk

@@ -4,6 +4,7 @@
 
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,6 +55,13 @@ public:
 private:
     std::map<QPDFObjGen, int> smallestDepth_;
 };
+
+using FontVisitor = std::function<void(const std::string& key, QPDFObjectHandle font)>;
+
+/// Calls visit with each entry of the /Font dictionaries met in the resources and in their forms, depth
+/// first, skipping what the memo says was already scanned. False when stopped part-way.
+bool forEachFont(QPDFObjectHandle resources, FormScanMemo& memo, const StopCheck& stop,
+                 const FontVisitor& visit);
 
 /// Appends the fonts met in a page's resources (its /Font dictionary first, then its forms depth
 /// first) to entries, each credited to pageNumber. False when stopped part-way.

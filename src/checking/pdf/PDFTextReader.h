@@ -19,6 +19,8 @@ public:
     PDFTextReader(const PDFTextReader&) = delete;
     PDFTextReader& operator=(const PDFTextReader&) = delete;
 
+    /// Whether poppler has been asked to open the document.
+    bool isOpen() const { return opened_; }
     /// Whether the page at a zero-based index can be read.
     bool hasPage(int index);
     /// The text of the page's content, without annotation appearances, as UTF-8; none when the page

@@ -10,6 +10,9 @@
 #include "specs/SpecLoader.h"
 
 #include <malloc.h>
+#ifdef PALLOWMERE_WORKER_JEMALLOC
+#include <jemalloc/jemalloc.h>
+#endif
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -22,9 +25,27 @@
 #include <utility>
 #include <vector>
 
+#ifdef PALLOWMERE_WORKER_JEMALLOC
+// jemalloc keeps every mapping it ever made for reuse unless told otherwise, and that address space
+// counts against the worker's cap; it unmaps what it no longer uses instead.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the allocator reads this name
+const char* malloc_conf = "retain:false";
+#endif
+
 namespace {
 
 using namespace pallowmere;
+
+// Gives the memory the allocator holds free back to the system.
+void releaseFreeMemory()
+{
+#ifdef PALLOWMERE_WORKER_JEMALLOC
+    static const std::string purgeAll = "arena." + std::to_string(MALLCTL_ARENAS_ALL) + ".purge";
+    mallctl(purgeAll.c_str(), nullptr, nullptr, nullptr, 0);
+#else
+    malloc_trim(0);
+#endif
+}
 
 // Sanitized builds run without an address-space limit: the sanitizers reserve terabytes of address
 // space for their shadow memory, so a cap would stop the worker before it starts.
@@ -123,7 +144,7 @@ int serve(std::string buffer)
             checkFileSplittingPages(request->path, *spec, StopCheck(), request->pageReaders);
         // The file's document is gone: its memory goes back to the system before the engine, seeing the
         // answer, looks at this worker's size.
-        malloc_trim(0);
+        releaseFreeMemory();
         if (!writeAll(CheckWorkerProtocol::framed(CheckWorkerProtocol::encode(result)))) {
             return 1;
         }

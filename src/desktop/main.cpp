@@ -1,4 +1,4 @@
-#include "app/DesktopIntegration.h"
+#include "desktop/DesktopIntegration.h"
 #include "ui/Application.h"
 #include "ui/MainWindow.h"
 #include "updates/UpdateChecker.h"
