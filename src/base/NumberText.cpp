@@ -27,4 +27,10 @@ std::string oneDecimal(double value)
     return fixed(value, 1);
 }
 
+std::string byteSize(std::int64_t bytes)
+{
+    const auto value = static_cast<double>(bytes);
+    return bytes < 1'000'000 ? fixed(value / 1000, 0) + " KB" : oneDecimal(value / 1'000'000) + " MB";
+}
+
 } // namespace pallowmere::NumberText

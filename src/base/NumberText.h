@@ -14,6 +14,8 @@ std::string integer(std::int64_t value);
 std::string fixed(double value, int decimals);
 // The one-decimal form that sizes and lengths take in user texts.
 std::string oneDecimal(double value);
+// A file size in decimal units: "%.0f KB" below 1,000,000 bytes, "%.1f MB" from there on.
+std::string byteSize(std::int64_t bytes);
 
 } // namespace NumberText
 

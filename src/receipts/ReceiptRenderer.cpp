@@ -2,6 +2,7 @@
 
 #include "base/NumberText.h"
 #include "base/TextJoin.h"
+#include "base/WebAddress.h"
 #include "receipts/FileNameParts.h"
 #include "receipts/PDFReceiptCanvas.h"
 #include "receipts/ReceiptDateFormat.h"
@@ -58,13 +59,6 @@ struct RuleStat
 };
 
 using NumberText::integer;
-
-std::string totalSizeText(std::int64_t bytes)
-{
-    const auto value = static_cast<double>(bytes);
-    return value < 1'000'000 ? NumberText::fixed(value / 1000, 0) + " KB"
-                             : NumberText::oneDecimal(value / 1'000'000) + " MB";
-}
 
 std::string cellSizeText(std::int64_t bytes)
 {
@@ -164,44 +158,6 @@ void drawFileRow(ReceiptCanvas& canvas, const FileCheckResult& file, double x, d
              x + failedOffset, top, size);
 }
 
-bool isSchemeChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// The characters an address may hold unescaped.
-bool isAddressChar(char c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-        return true;
-    }
-    return std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(c) != std::string_view::npos;
-}
-
-// Whether the text is a URL at all: only characters a URL may hold, and well-formed escapes.
-bool parsesAsURL(std::string_view text)
-{
-    if (text.empty()) {
-        return false;
-    }
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        const char c = text[index];
-        if (!isAddressChar(c)) {
-            return false;
-        }
-        if (c == '%' &&
-            (index + 2 >= text.size() || !isHexDigit(text[index + 1]) || !isHexDigit(text[index + 2]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 double drawHeader(const ReceiptSnapshot& snapshot, ReceiptCanvas& canvas)
 {
     drawText(canvas, "Pallowmere \u2014 Pre-filing Spec Check", ReceiptFont::bold, black, columnLeft, 34, 15);
@@ -243,9 +199,9 @@ double drawSpecSection(const Spec& spec, ReceiptCanvas& canvas, double top)
         y += drawWrapped(canvas, "Section: " + *source.section, ReceiptFont::regular, 2, black, y, 7);
     }
     // An address from a spec file is shown when it parses, but only an http or https one is linked.
-    if (official && source.url && parsesAsURL(*source.url)) {
+    if (official && source.url && WebAddress::parses(*source.url)) {
         const double height = drawWrapped(canvas, *source.url, ReceiptFont::regular, 2, black, y, 6.5);
-        if (isLinkableURL(*source.url)) {
+        if (WebAddress::isLinkable(*source.url)) {
             canvas.link(*source.url, ReceiptRect{columnLeft, pageHeight - y - height,
                                                  ReceiptText::columnWidth, std::max(height, 1.0)});
         }
@@ -296,7 +252,7 @@ double drawInput(const BatchResult& batch, ReceiptCanvas& canvas, double top)
     drawText(canvas,
              integer(static_cast<std::int64_t>(batch.files.size())) + " files" + std::string(separator) +
                  integer(batch.totalPages()) + " pages" + std::string(separator) +
-                 totalSizeText(batch.totalBytes()),
+                 NumberText::byteSize(batch.totalBytes()),
              ReceiptFont::regular, black, columnLeft, y, 8);
     y += 13;
     // Only files concluded undetermined are "marked UNDET": a file with a page-read failure that
@@ -413,36 +369,6 @@ void drawVerification(const ReceiptSnapshot& snapshot, ReceiptCanvas& canvas, do
 }
 
 } // namespace
-
-bool isLinkableURL(std::string_view text)
-{
-    const auto colon = text.find("://");
-    if (colon == std::string_view::npos) {
-        return false;
-    }
-    std::string scheme;
-    for (const char c : text.substr(0, colon)) {
-        if (!isSchemeChar(c)) {
-            return false;
-        }
-        scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    if (scheme != "http" && scheme != "https") {
-        return false;
-    }
-    if (!parsesAsURL(text)) {
-        return false;
-    }
-    std::string_view authority = text.substr(colon + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
-        authority.remove_prefix(at + 1);
-    }
-    if (!authority.empty() && authority.front() != '[') {
-        authority = authority.substr(0, authority.find(':'));
-    }
-    return !authority.empty();
-}
 
 void drawReceipt(const ReceiptSnapshot& snapshot, ReceiptCanvas& canvas)
 {

@@ -40,10 +40,6 @@ std::vector<std::uint8_t> render(const BatchResult& batch, const Spec& spec, con
 // The whole page layout, drawn onto any canvas of the page's size.
 void drawReceipt(const ReceiptSnapshot& snapshot, ReceiptCanvas& canvas);
 
-// Whether a spec's source address becomes a link: only http and https addresses with a host; any
-// other address is at most shown as plain text.
-bool isLinkableURL(std::string_view text);
-
 } // namespace ReceiptRenderer
 
 } // namespace pallowmere

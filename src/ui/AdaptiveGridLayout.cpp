@@ -33,7 +33,11 @@ int AdaptiveGridLayout::columnCount(int width) const
 {
     const QMargins margins = contentsMargins();
     const int inner = width - margins.left() - margins.right();
-    return std::max(1, (inner + spacing()) / (minimumColumnWidth_ + spacing()));
+    const int fitting = (inner + spacing()) / (minimumColumnWidth_ + spacing());
+    // No empty columns: a few items share the width, so a card's title gets the room there is.
+    const auto shown =
+        std::count_if(items_.begin(), items_.end(), [](const QLayoutItem* item) { return !item->isEmpty(); });
+    return std::max(1, std::min(fitting, static_cast<int>(shown)));
 }
 
 int AdaptiveGridLayout::columnWidth(int innerWidth) const
@@ -108,9 +112,15 @@ QSize AdaptiveGridLayout::minimumSize() const
     return {minimumColumnWidth_ + margins.left() + margins.right(), 0};
 }
 
+// All items side by side: the height that wants is one row, which a layout above takes as the least
+// the grid asks for; the height it gets follows its width.
 QSize AdaptiveGridLayout::sizeHint() const
 {
-    const int width = minimumSize().width();
+    const QMargins margins = contentsMargins();
+    const auto shown = static_cast<int>(std::count_if(
+        items_.begin(), items_.end(), [](const QLayoutItem* item) { return !item->isEmpty(); }));
+    const int width =
+        margins.left() + margins.right() + std::max(1, shown) * (minimumColumnWidth_ + spacing()) - spacing();
     return {width, heightForWidth(width)};
 }
 

@@ -5,9 +5,9 @@
 
 namespace pallowmere {
 
-// As many equal columns as the width allows, each at least minimumColumnWidth wide; items fill the rows
-// in order, and each row is as tall as its tallest item at the column width, so a card's height follows
-// its width.
+// As many equal columns as the width allows and the items fill, each at least minimumColumnWidth wide;
+// items fill the rows in order, and each row is as tall as its tallest item at the column width, so a
+// card's height follows its width.
 class AdaptiveGridLayout final : public QLayout
 {
     Q_OBJECT

@@ -33,7 +33,7 @@ Application::Application(AppModelDependencies dependencies)
     badge_ = std::make_unique<WindowIconBadge>(*model_);
     mainWindow_ = std::make_unique<MainWindow>(*model_, *desktop_);
     QObject::connect(mainWindow_.get(), &MainWindow::settingsWindowRequested, settingsWindow_.get(),
-                     &SettingsWindow::present);
+                     [this] { settingsWindow_->showAndRaise(mainWindow_.get()); });
 }
 
 Application::~Application() = default;

@@ -14,7 +14,7 @@ constexpr int verticalPadding = 2;
 
 QFont badgeFont()
 {
-    return Theme::font(TextStyle::caption2, QFont::DemiBold);
+    return Theme::font(TextStyle::smallest, QFont::DemiBold);
 }
 
 } // namespace
@@ -69,8 +69,8 @@ void Badge::paintEvent(QPaintEvent*)
         foreground = Theme::color(StatusTone::orange, palette());
         fillOpacity = 0.14;
         break;
-    case Tint::secondary:
-        foreground = Theme::secondary(palette());
+    case Tint::dimmed:
+        foreground = Theme::dimmed(palette());
         break;
     }
 
@@ -98,7 +98,7 @@ Badge* makeEditedByYouBadge(QWidget* parent)
 
 Badge* makeSeverityBadge(std::optional<Severity> severity, QWidget* parent)
 {
-    return new Badge(QString::fromStdString(Presentation::severityBadge(severity)), Badge::Tint::secondary,
+    return new Badge(QString::fromStdString(Presentation::severityBadge(severity)), Badge::Tint::dimmed,
                      parent);
 }
 

@@ -20,7 +20,7 @@ public:
     {
         accent,
         orange,
-        secondary,
+        dimmed,
     };
 
     Badge(const QString& text, Tint tint, QWidget* parent = nullptr);

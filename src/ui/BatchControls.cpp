@@ -39,7 +39,7 @@ ClampedLabel* makeStatusLabel(const QString& name, int maxLines, Qt::TextElideMo
 {
     auto* label = new ClampedLabel(QString(), maxLines, elideMode, parent);
     label->setObjectName(name);
-    label->setFont(Theme::font(TextStyle::callout));
+    label->setFont(Theme::font(TextStyle::compact));
     label->setInk(ink);
     return label;
 }
@@ -65,7 +65,7 @@ BatchControls::BatchControls(AppModel& model, const CommandActions& commands, QW
     includeSubfolders_->setAccessibleName(includeSubfoldersText);
     folderText_ = new ClampedLabel(noFolderText, 1, Qt::ElideMiddle, this);
     folderText_->setObjectName(QStringLiteral("folderText"));
-    folderText_->setInk(TextInk::secondary);
+    folderText_->setInk(TextInk::dimmed);
     folderText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     cancel_ = makeButton(cancelText, QStringLiteral("cancelButton"), this);
     runCheck_ = makeButton(runCheckText, QStringLiteral("runCheckButton"), this);
@@ -80,9 +80,12 @@ BatchControls::BatchControls(AppModel& model, const CommandActions& commands, QW
     progress_->setTextVisible(false);
     progress_->setFixedWidth(progressWidth);
     // The model's messages are whole sentences: they wrap rather than lose their middle.
-    statusText_ = makeStatusLabel(QStringLiteral("statusText"), 3, Qt::ElideRight, TextInk::secondary, this);
+    statusText_ = makeStatusLabel(QStringLiteral("statusText"), 3, Qt::ElideRight, TextInk::dimmed, this);
     lastFinished_ =
-        makeStatusLabel(QStringLiteral("lastFinishedText"), 1, Qt::ElideMiddle, TextInk::tertiary, this);
+        makeStatusLabel(QStringLiteral("lastFinishedText"), 1, Qt::ElideMiddle, TextInk::faint, this);
+    // The file name takes only the width the status leaves, so the status wraps only when the whole
+    // line is too narrow for it, never to make room for a name.
+    lastFinished_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* controls = new QHBoxLayout;
     controls->setContentsMargins(18, 10, 18, 10);
@@ -102,7 +105,6 @@ BatchControls::BatchControls(AppModel& model, const CommandActions& commands, QW
     status->addWidget(progress_);
     status->addWidget(statusText_, 0, Qt::AlignVCenter);
     status->addWidget(lastFinished_, 1, Qt::AlignVCenter);
-    status->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

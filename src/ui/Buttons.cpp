@@ -18,7 +18,7 @@ QPushButton* makeButton(const QString& text, const QString& name, QWidget* paren
 QPushButton* makeSmallButton(const QString& text, const QString& name, QWidget* parent)
 {
     QPushButton* button = makeButton(text, name, parent);
-    button->setFont(Theme::font(TextStyle::caption));
+    button->setFont(Theme::font(TextStyle::small));
     return button;
 }
 

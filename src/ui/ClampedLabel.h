@@ -42,7 +42,7 @@ private:
     QString text_;
     int maxLines_;
     Qt::TextElideMode elideMode_;
-    TextInk ink_ = TextInk::primary;
+    TextInk ink_ = TextInk::normal;
     double opacity_ = 1.0;
 };
 

@@ -2,10 +2,10 @@
 
 #include "base/UnicodeText.h"
 #include "ui/FileResultListModel.h"
+#include "ui/FileRowDelegate.h"
 #include "ui/Presentation.h"
 #include "ui/Theme.h"
 
-#include <QApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -23,12 +23,12 @@ constexpr int detailSpacing = 10;
 
 QFont conclusionFont()
 {
-    return Theme::font(TextStyle::caption, QFont::DemiBold);
+    return Theme::font(TextStyle::small, QFont::DemiBold);
 }
 
 QFont detailFont()
 {
-    return Theme::font(TextStyle::caption);
+    return Theme::font(TextStyle::small);
 }
 
 } // namespace
@@ -44,10 +44,7 @@ void FileResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     QStyleOptionViewItem panel = option;
     initStyleOption(&panel, index);
-    panel.text.clear();
-    const QWidget* widget = option.widget;
-    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, widget);
+    paintRowPanel(painter, panel);
 
     // On the selection colour the status colours would not read; the row takes the highlighted text colour.
     const bool selected = option.state.testFlag(QStyle::State_Selected);

@@ -10,13 +10,10 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 
 namespace pallowmere::Icons {
 
 namespace {
-
-bool ownIconsOnly = false;
 
 // The sizes rendered from resources/icons/pallowmere.svg.
 constexpr std::array applicationIconSizes{16, 32, 48, 64, 128, 256};
@@ -72,7 +69,7 @@ void draw(Drawing drawing, QPainter& painter, const QPalette& palette)
     }
     case Drawing::removeFile:
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::secondary(palette));
+        painter.setBrush(Theme::dimmed(palette));
         painter.drawEllipse(QPointF(12, 12), 9, 9);
         painter.setPen(QPen(palette.color(QPalette::Base), 2, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 15.5));
@@ -129,54 +126,46 @@ private:
     Drawing drawing_;
 };
 
-QIcon themed(std::initializer_list<const char*> names, Drawing fallback)
+QIcon drawn(Drawing drawing)
 {
-    if (!ownIconsOnly) {
-        for (const char* name : names) {
-            QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
-            if (!icon.isNull()) {
-                return icon;
-            }
-        }
-    }
-    return QIcon(new DrawnIconEngine(fallback));
+    return QIcon(new DrawnIconEngine(drawing));
 }
 
 } // namespace
 
 QIcon findInDocument()
 {
-    return themed({"edit-find", "system-search"}, Drawing::findInDocument);
+    return drawn(Drawing::findInDocument);
 }
 
 QIcon warning()
 {
-    return themed({"dialog-warning"}, Drawing::warning);
+    return drawn(Drawing::warning);
 }
 
 QIcon removeFile()
 {
-    return themed({}, Drawing::removeFile);
+    return drawn(Drawing::removeFile);
 }
 
 QIcon exportReceipt()
 {
-    return themed({"document-save"}, Drawing::arrowIntoTray);
+    return drawn(Drawing::arrowIntoTray);
 }
 
 QIcon importSpec()
 {
-    return themed({"document-import", "document-open"}, Drawing::arrowIntoTray);
+    return drawn(Drawing::arrowIntoTray);
 }
 
 QIcon exportSpec()
 {
-    return themed({"document-export", "document-save-as"}, Drawing::arrowOutOfTray);
+    return drawn(Drawing::arrowOutOfTray);
 }
 
 QIcon back()
 {
-    return themed({"go-previous"}, Drawing::back);
+    return drawn(Drawing::back);
 }
 
 QIcon application()
@@ -221,11 +210,6 @@ void setUpTheme()
     searchPaths.removeDuplicates();
     QIcon::setThemeSearchPaths(searchPaths);
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
-}
-
-void setOwnIconsOnly(bool ownOnly)
-{
-    ownIconsOnly = ownOnly;
 }
 
 } // namespace pallowmere::Icons

@@ -4,8 +4,10 @@
 
 namespace pallowmere {
 
-// The few icons the views show, by meaning: the desktop's icon theme where it has them, else drawings
-// of our own in the palette's colours. The mapping from meaning to theme names lives only here.
+// The few icons the views show, by meaning, all drawn here in one flat style in the palette's colours.
+// A theme's icons would mix families: on a stock desktop Qt finds only the theme's legacy full-colour
+// set, as it draws no symbolic (SVG) icons without the SVG plugin and never recolours them for a dark
+// palette.
 namespace Icons {
 
 QIcon findInDocument(); // the empty state
@@ -22,11 +24,9 @@ QIcon application();
 QIcon applicationWithBadge();
 
 // Without a desktop session (offscreen, Xvfb, a bare window manager) Qt knows no icon theme; this points
-// it at the system's icon folders with Adwaita as the fallback. Call once after the application exists.
+// it at the system's icon folders with Adwaita as the fallback, for the icons of Qt's own dialogs. Call
+// once after the application exists.
 void setUpTheme();
-
-// Tests and screenshots use only our own drawings, so their pictures do not depend on the machine.
-void setOwnIconsOnly(bool ownOnly);
 
 } // namespace Icons
 

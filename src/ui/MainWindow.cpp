@@ -36,13 +36,13 @@ const QString replaceLocalSpecText = QStringLiteral("Replace Local Spec");
 const QString saveAsCopyText = QStringLiteral("Save as Copy");
 const QString cancelText = QStringLiteral("Cancel");
 
-// The spec's default size is below its minimum, so a window opens at the minimum. At the minimum the
-// chooser and the banner leave the results list a few rows, so where the screen has room the window
-// opens taller, up to the preferred size.
-constexpr QSize defaultSize(900, 620);
+// Opened on a laptop screen the window takes the screen's height, less room for its title bar, so the
+// results list and the detail pane get every row the screen can give; a larger screen gets the roomy
+// preferred size. It never opens below the size its sections need, which is also its minimum.
 constexpr QSize minimumContentSize(1000, 680);
 constexpr QSize preferredSize(1200, 880);
-constexpr double largestScreenShare = 0.9;
+constexpr double largestScreenWidthShare = 0.9;
+constexpr int titleBarAllowance = 40;
 
 // A dashed accent outline over the whole content while files hover over the window; clicks and drags
 // pass through it.
@@ -75,6 +75,16 @@ protected:
     }
 };
 
+// The main area fills the height the sections above leave. Asked for a height for its width, a stack
+// answers for its tallest screen, shown or not, and so would squeeze the spec cards above.
+class MainArea final : public QStackedWidget
+{
+public:
+    using QStackedWidget::QStackedWidget;
+
+    bool hasHeightForWidth() const override { return false; }
+};
+
 QMessageBox* makeMessageBox(const QString& name, QWidget* parent)
 {
     auto* box = new QMessageBox(parent);
@@ -97,14 +107,14 @@ MainWindow::MainWindow(AppModel& model, DesktopServices& desktop, QWidget* paren
     setAcceptDrops(true);
 
     root_ = new QWidget(this);
-    root_->setObjectName(QStringLiteral("contentView"));
+    root_->setObjectName(QStringLiteral("windowContent"));
     root_->setMinimumSize(minimumContentSize);
     // One action per command, for the menus, the buttons and the window's shortcuts.
     commands_ = new CommandActions(model_, this);
     addActions(commands_->all());
     chooser_ = new SpecChooser(model_, root_);
     controls_ = new BatchControls(model_, *commands_, root_);
-    mainArea_ = new QStackedWidget(root_);
+    mainArea_ = new MainArea(root_);
     mainArea_->setObjectName(QStringLiteral("mainArea"));
     specDetailScreen_ = new SpecDetailView(model_, desktop, mainArea_);
     resultsArea_ = new ResultsArea(model_, mainArea_);
@@ -135,12 +145,16 @@ MainWindow::MainWindow(AppModel& model, DesktopServices& desktop, QWidget* paren
     connect(chooser_, &SpecChooser::cardsChanged, this, &MainWindow::updateTabOrder);
     updateTabOrder();
     refresh();
-    QSize openingSize = defaultSize.expandedTo(minimumSizeHint());
-    if (const QScreen* shownOn = screen()) {
-        const QSize room = shownOn->availableGeometry().size() * largestScreenShare;
-        openingSize = openingSize.expandedTo(preferredSize.boundedTo(room));
-    }
-    resize(openingSize);
+    const QScreen* shownOn = screen();
+    resize(openingSize(shownOn != nullptr ? shownOn->availableGeometry().size() : preferredSize)
+               .expandedTo(minimumSizeHint()));
+}
+
+QSize MainWindow::openingSize(const QSize& screenRoom)
+{
+    const QSize room(static_cast<int>(screenRoom.width() * largestScreenWidthShare),
+                     screenRoom.height() - titleBarAllowance);
+    return preferredSize.boundedTo(room);
 }
 
 void MainWindow::refresh()
@@ -314,7 +328,7 @@ void MainWindow::setDropTarget(bool isTarget)
 // Cards first, then the controls, whatever order the cards were made in.
 void MainWindow::updateTabOrder()
 {
-    QList<QWidget*> chain;
+    QList<QWidget*> chain{chooser_->showCardsButton()};
     for (SpecCard* card : chooser_->cards()) {
         chain.append(card);
     }

@@ -32,6 +32,9 @@ public:
     // Links of the spec detail screen open through `desktop`, which must outlive the window.
     MainWindow(AppModel& model, DesktopServices& desktop, QWidget* parent = nullptr);
 
+    // The size a window opens at on a screen with this much room, before the minimum size is applied.
+    static QSize openingSize(const QSize& screenRoom);
+
     // True while a drag carrying files hovers over the window.
     bool isDropTarget() const { return isDropTarget_; }
 

@@ -5,20 +5,20 @@
 #include "base/UnicodeText.h"
 #include "ui/Buttons.h"
 #include "ui/ClampedLabel.h"
-#include "ui/Divider.h"
+#include "ui/FileListModel.h"
+#include "ui/FileRowDelegate.h"
 #include "ui/Icons.h"
+#include "ui/RoundedPanel.h"
 #include "ui/Theme.h"
 
+#include <QAction>
 #include <QEvent>
-#include <QFile>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -34,55 +34,27 @@ const QString lastFinishedPrefix = QStringLiteral("Last finished: ");
 const QString startingText = QStringLiteral("Starting\u2026");
 const QString removalHint =
     QStringLiteral("Remove a file with the \u2297 button, then add more files or another folder.");
-const QString removeFileHelp = QStringLiteral("Remove this file from the batch");
-const QString removeFileName = QStringLiteral("Remove %1");
+const QString removeFileText = QStringLiteral("Remove File");
 
 constexpr int emptyStateIconSize = 42;
-constexpr double tertiaryOpacity = 0.4;
+constexpr double faintOpacity = 0.4;
 constexpr int boxPadding = 14;
 constexpr int maximumBoxWidth = 680;
 constexpr int maximumListHeight = 260;
 constexpr int minimumListHeight = 100;
 constexpr int progressSteps = 1000;
+// Far above the stretches beside the box, so the box takes the width up to its maximum.
+constexpr int wholeWidth = 1000;
 constexpr double cornerRadius = 8;
 
-QString pathText(const std::filesystem::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
-}
-
-// The box is drawn like the result panes: the text background in a rounded outline. It asks for its
-// full width and gets less only when the area is narrower.
-class FileBoxFrame final : public QWidget
+// As tall as its rows up to the cap it is given as its maximum height, so a short list has no empty
+// space and a long one scrolls.
+class FileListView final : public QListView
 {
 public:
-    using QWidget::QWidget;
+    using QListView::QListView;
 
-    QSize sizeHint() const override { return {maximumBoxWidth, QWidget::sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(palette().color(QPalette::Base));
-        painter.setPen(QPen(Theme::separator(palette()), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-    }
-};
-
-// Asks for the height of all its rows up to the cap, so a short list has no empty space and a long one
-// scrolls; QScrollArea keeps the first measure of its widget.
-class FileListArea final : public QScrollArea
-{
-public:
-    using QScrollArea::QScrollArea;
-
-    QSize sizeHint() const override
-    {
-        const int rows = widget() != nullptr ? widget()->sizeHint().height() : 0;
-        return {QScrollArea::sizeHint().width(), std::min(maximumListHeight, rows)};
-    }
+    QSize sizeHint() const override { return {QListView::sizeHint().width(), maximumHeight()}; }
 };
 
 ClampedLabel* makeLabel(const QString& name, TextStyle style, QFont::Weight weight, TextInk ink,
@@ -109,7 +81,7 @@ PreRunArea::PreRunArea(AppModel& model, QWidget* parent)
     emptyStateIcon_->setAlignment(Qt::AlignCenter);
     paintEmptyStateIcon();
     auto* emptyText = new ClampedLabel(emptyStateText, 2, Qt::ElideRight, emptyState_);
-    emptyText->setInk(TextInk::secondary);
+    emptyText->setInk(TextInk::dimmed);
     emptyText->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* emptyLayout = new QVBoxLayout(emptyState_);
     emptyLayout->setContentsMargins(0, 0, 0, 0);
@@ -117,38 +89,50 @@ PreRunArea::PreRunArea(AppModel& model, QWidget* parent)
     emptyLayout->addWidget(emptyStateIcon_, 0, Qt::AlignHCenter);
     emptyLayout->addWidget(emptyText, 0, Qt::AlignHCenter);
 
-    fileBox_ = new FileBoxFrame(this);
+    fileBox_ = new RoundedPanel(&RoundedPanel::textBackground, true, cornerRadius, this);
     fileBox_->setObjectName(QStringLiteral("fileBox"));
     fileBox_->setMaximumWidth(maximumBoxWidth);
-    headline_ = makeLabel(QStringLiteral("fileBoxHeadline"), TextStyle::headline, QFont::Bold,
-                          TextInk::primary, Qt::ElideRight, fileBox_);
-    removeAll_ = makeButton(removeAllText, QStringLiteral("removeAllButton"), fileBox_);
+    headline_ = makeLabel(QStringLiteral("fileBoxHeadline"), TextStyle::heading, QFont::Bold, TextInk::normal,
+                          Qt::ElideRight, fileBox_);
+    removeAll_ = makeSmallButton(removeAllText, QStringLiteral("removeAllButton"), fileBox_);
     progress_ = new QProgressBar(fileBox_);
     progress_->setObjectName(QStringLiteral("fileBoxProgress"));
     progress_->setAccessibleName(QStringLiteral("Progress"));
     progress_->setRange(0, progressSteps);
     progress_->setTextVisible(false);
-    lastFinished_ = makeLabel(QStringLiteral("fileBoxLastFinished"), TextStyle::caption, QFont::Normal,
-                              TextInk::secondary, Qt::ElideMiddle, fileBox_);
-    hint_ = makeLabel(QStringLiteral("fileBoxHint"), TextStyle::caption, QFont::Normal, TextInk::secondary,
+    lastFinished_ = makeLabel(QStringLiteral("fileBoxLastFinished"), TextStyle::small, QFont::Normal,
+                              TextInk::dimmed, Qt::ElideMiddle, fileBox_);
+    hint_ = makeLabel(QStringLiteral("fileBoxHint"), TextStyle::small, QFont::Normal, TextInk::dimmed,
                       Qt::ElideRight, fileBox_);
     hint_->setText(removalHint);
 
-    auto* rowsHolder = new QWidget;
-    rows_ = new QVBoxLayout(rowsHolder);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(0);
-    fileList_ = new FileListArea(fileBox_);
+    files_ = new FileListModel(this);
+    rowDelegate_ = new FileRowDelegate([this](int row) { removeRow(row); }, this);
+    fileList_ = new FileListView(fileBox_);
     fileList_->setObjectName(QStringLiteral("fileList"));
+    fileList_->setAccessibleName(QStringLiteral("Files of the batch"));
     fileList_->setFrameShape(QFrame::NoFrame);
-    fileList_->setWidgetResizable(true);
-    fileList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    fileList_->setFocusPolicy(Qt::NoFocus);
-    fileList_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     fileList_->viewport()->setAutoFillBackground(false);
-    fileList_->setWidget(rowsHolder);
-    // The scroll area paints its widget by default; the rows lie on the box.
-    rowsHolder->setAutoFillBackground(false);
+    fileList_->setUniformItemSizes(true);
+    fileList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    fileList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fileList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fileList_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Drops belong to the window, which adds the files.
+    fileList_->setAcceptDrops(false);
+    fileList_->setItemDelegate(rowDelegate_);
+    fileList_->setModel(files_);
+    // The keyboard's way to the ⊗ button: Delete or Backspace removes the current row's file.
+    removeCurrent_ = new QAction(removeFileText, fileList_);
+    removeCurrent_->setObjectName(QStringLiteral("removeFileAction"));
+    removeCurrent_->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
+    removeCurrent_->setShortcutContext(Qt::WidgetShortcut);
+    connect(removeCurrent_, &QAction::triggered, this, [this] {
+        if (fileList_->currentIndex().isValid()) {
+            removeRow(fileList_->currentIndex().row());
+        }
+    });
+    fileList_->addAction(removeCurrent_);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
@@ -163,12 +147,17 @@ PreRunArea::PreRunArea(AppModel& model, QWidget* parent)
     boxLayout->addWidget(hint_);
     boxLayout->addWidget(fileList_);
 
+    // The box takes the area's width up to its own maximum, centred.
+    auto* boxRow = new QHBoxLayout;
+    boxRow->addStretch(1);
+    boxRow->addWidget(fileBox_, wholeWidth);
+    boxRow->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 12, 18, 16);
     layout->setSpacing(10);
     layout->addStretch(1);
     layout->addWidget(emptyState_, 0, Qt::AlignHCenter);
-    layout->addWidget(fileBox_, 0, Qt::AlignHCenter);
+    layout->addLayout(boxRow);
     layout->addStretch(1);
 
     connect(removeAll_, &QPushButton::clicked, &model_, &AppModel::removeAllFiles);
@@ -178,16 +167,16 @@ PreRunArea::PreRunArea(AppModel& model, QWidget* parent)
 
 void PreRunArea::refresh()
 {
-    if (model_.files() != shownFiles_) {
+    if (model_.files() != files_->files()) {
         showFiles(model_.files());
     }
     const bool running = model_.isRunning();
-    emptyState_->setVisible(shownFiles_.empty());
-    fileBox_->setVisible(!shownFiles_.empty());
-    headline_->setText(
-        running ? model_.progressLabel()
-                : QString::fromStdString(NumberText::integer(static_cast<std::int64_t>(shownFiles_.size()))) +
-                      readySuffix);
+    emptyState_->setVisible(files_->files().empty());
+    fileBox_->setVisible(!files_->files().empty());
+    headline_->setText(running ? model_.progressLabel()
+                               : QString::fromStdString(
+                                     NumberText::integer(static_cast<std::int64_t>(files_->files().size()))) +
+                                     readySuffix);
     removeAll_->setEnabled(!running);
     progress_->setVisible(running);
     progress_->setValue(static_cast<int>(std::lround(model_.progressFraction() * progressSteps)));
@@ -195,55 +184,29 @@ void PreRunArea::refresh()
     lastFinished_->setText(
         model_.currentFileName().isEmpty() ? startingText : lastFinishedPrefix + model_.currentFileName());
     hint_->setVisible(!running);
-    for (QWidget* button : removeButtons_) {
-        button->setEnabled(!running);
+    rowDelegate_->setRemovalEnabled(!running);
+    removeCurrent_->setEnabled(!running);
+    fileList_->viewport()->update();
+}
+
+void PreRunArea::removeRow(int row)
+{
+    if (row >= 0 && row < files_->rowCount()) {
+        model_.removeFile(files_->files()[static_cast<std::size_t>(row)]);
     }
 }
 
 void PreRunArea::showFiles(const std::vector<std::filesystem::path>& files)
 {
-    QWidget* holder = fileList_->widget();
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    removeButtons_.clear();
+    QStringList names;
     for (const std::filesystem::path& file : files) {
-        const QString path = pathText(file);
-        auto* row = new QWidget(holder);
-        row->setObjectName(QStringLiteral("fileRow:") + path);
-        const QString name =
-            QString::fromStdString(UnicodeText::plainLine(model_.displayName(file).toStdString()));
-        auto* label = new ClampedLabel(name, 1, Qt::ElideMiddle, row);
-        label->setToolTip(path);
-        auto* remove = new QToolButton(row);
-        remove->setObjectName(QStringLiteral("removeFile:") + path);
-        remove->setAccessibleName(removeFileName.arg(name));
-        remove->setToolTip(removeFileHelp);
-        remove->setIcon(Icons::removeFile());
-        remove->setAutoRaise(true);
-        remove->setFocusPolicy(Qt::StrongFocus);
-        connect(remove, &QToolButton::clicked, &model_, [this, file] { model_.removeFile(file); });
-        removeButtons_.push_back(remove);
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 5, 0, 5);
-        rowLayout->setSpacing(8);
-        rowLayout->addWidget(label, 1, Qt::AlignVCenter);
-        rowLayout->addWidget(remove);
-        auto* divider = new Divider(holder);
-        rows_->addWidget(row);
-        rows_->addWidget(divider);
-        // Children added to a shown widget stay hidden until shown, and a layout measures only shown ones.
-        row->show();
-        divider->show();
+        names << QString::fromStdString(UnicodeText::plainLine(model_.displayName(file).toStdString()));
     }
-    // Height the area has beyond its rows stays below them.
-    rows_->addStretch(1);
-    shownFiles_ = files;
+    files_->setFiles(files, names);
     // At most 260 high: a short list takes only its rows' height, a long one scrolls inside the box. In
     // a window at its minimum height the list gives way before the window grows.
-    rows_->activate();
-    const int wholeHeight = holder->sizeHint().height();
+    const int rowHeight = fileList_->sizeHintForRow(0);
+    const int wholeHeight = std::max(0, rowHeight) * files_->rowCount();
     fileList_->setMaximumHeight(std::min(maximumListHeight, wholeHeight));
     fileList_->setMinimumHeight(std::min(minimumListHeight, wholeHeight));
     fileList_->updateGeometry();
@@ -257,7 +220,7 @@ void PreRunArea::changeEvent(QEvent* event)
     }
 }
 
-// The icon is drawn in the text colour at the tertiary opacity of the current palette.
+// The icon is drawn in the text colour at the faint opacity of the current palette.
 void PreRunArea::paintEmptyStateIcon()
 {
     const qreal ratio = devicePixelRatioF();
@@ -265,7 +228,7 @@ void PreRunArea::paintEmptyStateIcon()
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    painter.setOpacity(tertiaryOpacity);
+    painter.setOpacity(faintOpacity);
     Icons::findInDocument().paint(&painter, QRect(0, 0, emptyStateIconSize, emptyStateIconSize));
     painter.end();
     emptyStateIcon_->setPixmap(pixmap);

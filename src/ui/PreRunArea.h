@@ -5,16 +5,18 @@
 #include <filesystem>
 #include <vector>
 
+class QAction;
 class QLabel;
+class QListView;
 class QProgressBar;
 class QPushButton;
-class QScrollArea;
-class QVBoxLayout;
 
 namespace pallowmere {
 
 class AppModel;
 class ClampedLabel;
+class FileListModel;
+class FileRowDelegate;
 
 // The main area before a batch result exists: an invitation while the file list is empty, else the
 // file box that lists the next batch's files, removes them, and shows a running batch's progress.
@@ -25,7 +27,7 @@ class PreRunArea final : public QWidget
 public:
     explicit PreRunArea(AppModel& model, QWidget* parent = nullptr);
 
-    // Follows the model; the file rows are made again only when the file list changed.
+    // Follows the model; the list's rows are set again only when the file list changed.
     void refresh();
 
 protected:
@@ -33,6 +35,7 @@ protected:
 
 private:
     void showFiles(const std::vector<std::filesystem::path>& files);
+    void removeRow(int row);
     void paintEmptyStateIcon();
 
     AppModel& model_;
@@ -44,10 +47,10 @@ private:
     QProgressBar* progress_ = nullptr;
     ClampedLabel* lastFinished_ = nullptr;
     ClampedLabel* hint_ = nullptr;
-    QScrollArea* fileList_ = nullptr;
-    QVBoxLayout* rows_ = nullptr;
-    std::vector<std::filesystem::path> shownFiles_;
-    std::vector<QWidget*> removeButtons_;
+    FileListModel* files_ = nullptr;
+    FileRowDelegate* rowDelegate_ = nullptr;
+    QListView* fileList_ = nullptr;
+    QAction* removeCurrent_ = nullptr;
 };
 
 } // namespace pallowmere

@@ -107,7 +107,7 @@ StatusTone tone(RuleStatus status)
     case RuleStatus::notApplicable:
         break;
     }
-    return StatusTone::secondary;
+    return StatusTone::dimmed;
 }
 
 StatusTone tone(FileConclusion conclusion)
@@ -122,7 +122,7 @@ StatusTone tone(FileConclusion conclusion)
     case FileConclusion::skipped:
         break;
     }
-    return StatusTone::secondary;
+    return StatusTone::dimmed;
 }
 
 std::string sourceBadge(const SpecRule& rule, const Spec& spec)
@@ -221,15 +221,7 @@ std::string pagesText(std::optional<int> pageCount)
 
 std::string sizeText(std::optional<std::int64_t> byteSize)
 {
-    if (!byteSize) {
-        return "\u2014";
-    }
-    constexpr std::int64_t bytesPerMegabyte = 1'000'000;
-    const auto bytes = static_cast<double>(*byteSize);
-    if (*byteSize >= bytesPerMegabyte) {
-        return NumberText::fixed(bytes / 1e6, 1) + " MB";
-    }
-    return NumberText::fixed(bytes / 1e3, 0) + " KB";
+    return byteSize ? NumberText::byteSize(*byteSize) : std::string("\u2014");
 }
 
 std::vector<std::string> warningCodes(const FileCheckResult& result)
@@ -245,8 +237,8 @@ std::vector<std::string> warningCodes(const FileCheckResult& result)
 
 std::vector<TonedText> resultDetails(const FileCheckResult& result)
 {
-    std::vector<TonedText> details{{pagesText(result.pageCount), StatusTone::secondary},
-                                   {sizeText(result.byteSize), StatusTone::secondary}};
+    std::vector<TonedText> details{{pagesText(result.pageCount), StatusTone::dimmed},
+                                   {sizeText(result.byteSize), StatusTone::dimmed}};
     if (result.pageReadFailure) {
         details.push_back({"Page read failure", StatusTone::orange});
     }

@@ -19,7 +19,7 @@ enum class StatusTone
     green,
     red,
     orange,
-    secondary,
+    dimmed,
 };
 
 namespace Presentation {
@@ -60,7 +60,7 @@ std::vector<std::string> warningCodes(const FileCheckResult& result);
 struct TonedText
 {
     std::string text;
-    StatusTone tone = StatusTone::secondary;
+    StatusTone tone = StatusTone::dimmed;
 
     bool operator==(const TonedText&) const = default;
 };

@@ -4,6 +4,7 @@
 #include "base/UnicodeText.h"
 #include "ui/Badge.h"
 #include "ui/ClampedLabel.h"
+#include "ui/Divider.h"
 #include "ui/Icons.h"
 #include "ui/Presentation.h"
 #include "ui/Theme.h"
@@ -46,7 +47,9 @@ const QString separator = QStringLiteral(" \u00B7 ");
 // A rule lists at most this many items, so only a page list of blank pages is cut short.
 constexpr std::size_t shownEvidenceLimit = 20;
 
-constexpr int padding = 14;
+// A little tighter than the spec screen, so a laptop screen shows four rules beside ten results.
+constexpr int padding = 12;
+constexpr int blockSpacing = 8;
 constexpr int iconSize = 14;
 
 // Texts that come from a file or a spec are never read as markup.
@@ -62,17 +65,6 @@ QLabel* makeText(const QString& text, const QFont& font, const QColor& colour, b
     return label;
 }
 
-QFrame* makeDivider(QWidget* parent)
-{
-    auto* divider = new QFrame(parent);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    QPalette colours = divider->palette();
-    colours.setColor(QPalette::WindowText, Theme::separator(colours));
-    divider->setPalette(colours);
-    return divider;
-}
-
 bool hasFullValues(const FileCheckResult& result)
 {
     return std::any_of(result.outcomes.begin(), result.outcomes.end(), [](const RuleOutcome& outcome) {
@@ -84,7 +76,7 @@ bool hasFullValues(const FileCheckResult& result)
 // A reason reads in its status colour, except that a pass needs no green.
 StatusTone reasonTone(RuleStatus status)
 {
-    return status == RuleStatus::pass ? StatusTone::secondary : Presentation::tone(status);
+    return status == RuleStatus::pass ? StatusTone::dimmed : Presentation::tone(status);
 }
 
 QString joined(const std::vector<std::string>& codes)
@@ -113,7 +105,7 @@ ResultDetailPane::ResultDetailPane(QWidget* parent)
     placeholder_ = new QWidget(this);
     auto* centred = new QVBoxLayout(placeholder_);
     auto* prompt =
-        makeClampedLabel(selectFileText, 1, Theme::font(TextStyle::body), TextInk::secondary, placeholder_);
+        makeClampedLabel(selectFileText, 1, Theme::font(TextStyle::body), TextInk::dimmed, placeholder_);
     prompt->setObjectName(QStringLiteral("detailPlaceholder"));
     centred->addWidget(prompt, 0, Qt::AlignCenter);
 
@@ -124,7 +116,7 @@ ResultDetailPane::ResultDetailPane(QWidget* parent)
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->viewport()->setAutoFillBackground(false);
 
     stack_ = new QStackedLayout(this);
@@ -239,17 +231,17 @@ void ResultDetailPane::rebuild()
     content->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(padding, padding, padding, padding);
-    layout->setSpacing(10);
+    layout->setSpacing(blockSpacing);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     auto* name = makeClampedLabel(QString::fromStdString(UnicodeText::plainLine(result.fileName)), 2,
-                                  Theme::font(TextStyle::title3, QFont::DemiBold), TextInk::primary, content);
+                                  Theme::font(TextStyle::title, QFont::DemiBold), TextInk::normal, content);
     name->setObjectName(QStringLiteral("detailFileName"));
     header->addWidget(name, 1, Qt::AlignTop);
     header->addSpacing(8);
     auto* conclusion =
-        makeText(QString::fromUtf8(label(result.conclusion)), Theme::font(TextStyle::callout, QFont::Bold),
+        makeText(QString::fromUtf8(label(result.conclusion)), Theme::font(TextStyle::compact, QFont::Bold),
                  Theme::color(Presentation::tone(result.conclusion), colours), false, content);
     conclusion->setObjectName(QStringLiteral("detailConclusion"));
     header->addWidget(conclusion, 0, Qt::AlignTop);
@@ -257,13 +249,13 @@ void ResultDetailPane::rebuild()
 
     auto* facts = new QHBoxLayout;
     facts->setSpacing(12);
-    const QFont caption = Theme::font(TextStyle::caption);
+    const QFont caption = Theme::font(TextStyle::small);
     auto* pages = makeText(QString::fromStdString(Presentation::pagesText(result.pageCount)), caption,
-                           Theme::secondary(colours), false, content);
+                           Theme::dimmed(colours), false, content);
     pages->setObjectName(QStringLiteral("detailPages"));
     facts->addWidget(pages);
     auto* size = makeText(QString::fromStdString(Presentation::sizeText(result.byteSize)), caption,
-                          Theme::secondary(colours), false, content);
+                          Theme::dimmed(colours), false, content);
     size->setObjectName(QStringLiteral("detailSize"));
     facts->addWidget(size);
     const std::vector<std::string> failed = result.failedRuleCodes();
@@ -294,30 +286,32 @@ void ResultDetailPane::rebuild()
         switchBlock->setSpacing(4);
         fullValuesButton_ = new QPushButton(content);
         fullValuesButton_->setObjectName(QStringLiteral("fullValuesButton"));
-        fullValuesButton_->setFont(Theme::font(TextStyle::caption));
+        fullValuesButton_->setFont(Theme::font(TextStyle::small));
         fullValuesButton_->setAutoDefault(false);
         connect(fullValuesButton_, &QPushButton::clicked, this,
                 [this] { setShowFullValues(!showFullValues_); });
         switchBlock->addWidget(fullValuesButton_, 0, Qt::AlignLeft);
-        auto* warning = makeText(fullValuesWarningText, Theme::font(TextStyle::caption2),
+        auto* warning = makeText(fullValuesWarningText, Theme::font(TextStyle::smallest),
                                  Theme::color(StatusTone::orange, colours), true, content);
         warning->setObjectName(QStringLiteral("fullValuesWarning"));
         switchBlock->addWidget(warning);
         layout->addLayout(switchBlock);
     }
 
-    layout->addWidget(makeDivider(content));
+    layout->addWidget(new Divider(content));
     auto* rows = new QVBoxLayout;
     rows->setSpacing(0);
     for (std::size_t index = 0; index < result.outcomes.size(); ++index) {
         rows->addWidget(makeOutcomeRow(result.outcomes[index], result_->evidenceCounts[index], content));
-        rows->addWidget(makeDivider(content));
+        rows->addWidget(new Divider(content));
     }
     layout->addLayout(rows);
     layout->addStretch(1);
 
     applyFullValues();
     scroll_->setWidget(content);
+    // The scroll area fills its widget's background; the details lie on the pane's text background.
+    content->setAutoFillBackground(false);
     stack_->setCurrentWidget(scroll_);
 }
 
@@ -336,15 +330,15 @@ QWidget* ResultDetailPane::makeOutcomeRow(const RuleOutcome& outcome, std::size_
 
     auto* title = new QHBoxLayout;
     title->setSpacing(8);
-    title->addWidget(makeText(code, Theme::monospaceFont(TextStyle::caption, QFont::Bold),
-                              Theme::color(TextInk::primary, colours), false, row));
+    title->addWidget(makeText(code, Theme::monospaceFont(TextStyle::small, QFont::Bold),
+                              Theme::color(TextInk::normal, colours), false, row));
     title->addWidget(makeText(QString::fromStdString(Presentation::title(outcome.rule)),
-                              Theme::font(TextStyle::callout, QFont::DemiBold),
-                              Theme::color(TextInk::primary, colours), false, row));
+                              Theme::font(TextStyle::compact, QFont::DemiBold),
+                              Theme::color(TextInk::normal, colours), false, row));
     title->addStretch(1);
     title->addSpacing(6);
     auto* status = makeText(QString::fromStdString(Presentation::label(outcome.status)),
-                            Theme::font(TextStyle::caption, QFont::DemiBold),
+                            Theme::font(TextStyle::small, QFont::DemiBold),
                             Theme::color(Presentation::tone(outcome.status), colours), false, row);
     status->setObjectName(QStringLiteral("outcomeStatus"));
     title->addWidget(status);
@@ -362,11 +356,11 @@ QWidget* ResultDetailPane::makeOutcomeRow(const RuleOutcome& outcome, std::size_
     badges->addStretch(1);
     layout->addLayout(badges);
 
-    const QFont caption = Theme::font(TextStyle::caption);
+    const QFont caption = Theme::font(TextStyle::small);
     if (rule) {
         auto* threshold =
             makeText(thresholdPrefix + QString::fromStdString(Presentation::thresholdSummary(*rule)), caption,
-                     Theme::secondary(colours), true, row);
+                     Theme::dimmed(colours), true, row);
         threshold->setObjectName(QStringLiteral("outcomeThreshold"));
         layout->addWidget(threshold);
     }
@@ -376,7 +370,7 @@ QWidget* ResultDetailPane::makeOutcomeRow(const RuleOutcome& outcome, std::size_
         evidence->setSpacing(2);
         evidence->setContentsMargins(0, 1, 0, 0);
         for (const RuleEvidence& item : outcome.evidence) {
-            auto* line = makeText(QString(), caption, Theme::secondary(colours), true, row);
+            auto* line = makeText(QString(), caption, Theme::dimmed(colours), true, row);
             line->setObjectName(QStringLiteral("evidence"));
             line->setTextInteractionFlags(Qt::TextSelectableByMouse);
             evidence->addWidget(line);
@@ -400,7 +394,7 @@ QWidget* ResultDetailPane::makeOutcomeRow(const RuleOutcome& outcome, std::size_
 
     if (outcome.rule == RuleID::metadata) {
         metadataNote_ =
-            makeText(QString(), Theme::font(TextStyle::caption2), Theme::tertiary(colours), true, row);
+            makeText(QString(), Theme::font(TextStyle::smallest), Theme::faint(colours), true, row);
         metadataNote_->setObjectName(QStringLiteral("metadataNote"));
         layout->addWidget(metadataNote_);
     }

@@ -5,15 +5,14 @@
 #include "ui/ClampedLabel.h"
 #include "ui/FileResultDelegate.h"
 #include "ui/FileResultListModel.h"
-#include "ui/Icons.h"
+#include "ui/NotCheckedBlock.h"
 #include "ui/ResultDetailPane.h"
+#include "ui/RoundedPanel.h"
 #include "ui/RuleFilterBar.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QListView>
-#include <QPainter>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -32,7 +31,6 @@ const QString showAllText = QStringLiteral("Show all");
 const QString startOverText = QStringLiteral("Start over");
 const QString startOverHelp =
     QStringLiteral("Clear these results and start a new batch. Your file list is kept.");
-const QString notCheckedTitle = QStringLiteral("Not checked in this version");
 const QString noResultsText = QStringLiteral("No results yet.");
 const QString noFilterMatchText = QStringLiteral("No file matches this rule filter.");
 const QString separator = QStringLiteral(" \u00B7 ");
@@ -41,51 +39,17 @@ constexpr int sidePadding = 18;
 constexpr int listPaneMinimumWidth = 330;
 constexpr int listPaneIdealWidth = 380;
 constexpr int detailPaneMinimumWidth = 480;
-constexpr int bannerIconSize = 14;
 constexpr double paneRadius = 8;
-constexpr double bannerRadius = 7;
-constexpr double bannerFillOpacity = 0.1;
 constexpr int wrapsFully = std::numeric_limits<int>::max();
+// Tighter than the window's other sections, so a laptop screen shows ten results and four rules.
+constexpr int topPadding = 8;
+constexpr int sectionSpacing = 6;
+constexpr int bottomPadding = 10;
 
-// The rounded, outlined background that both result panes share.
-class PaneFrame final : public QWidget
+RoundedPanel* makePane(QWidget* parent)
 {
-public:
-    explicit PaneFrame(QWidget* parent)
-        : QWidget(parent)
-    {
-        setContentsMargins(1, 1, 1, 1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Theme::separator(palette()), 1));
-        painter.setBrush(palette().color(QPalette::Base));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), paneRadius, paneRadius);
-    }
-};
-
-// The orange-tinted block that lists what this version does not check.
-class NotCheckedBanner final : public QWidget
-{
-public:
-    explicit NotCheckedBanner(QWidget* parent)
-        : QWidget(parent)
-    {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::withAlpha(Theme::color(StatusTone::orange, palette()), bannerFillOpacity));
-        painter.drawRoundedRect(rect(), bannerRadius, bannerRadius);
-    }
-};
+    return new RoundedPanel(&RoundedPanel::textBackground, true, paneRadius, parent);
+}
 
 } // namespace
 
@@ -129,10 +93,10 @@ ResultsArea::ResultsArea(AppModel& model, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setContentsMargins(sidePadding, 0, sidePadding, 0);
     header->setSpacing(12);
-    summary_ = makeClampedLabel(QString(), 1, Theme::font(TextStyle::headline), TextInk::primary, this);
+    summary_ = makeClampedLabel(QString(), 1, Theme::font(TextStyle::heading), TextInk::normal, this);
     summary_->setObjectName(QStringLiteral("summaryText"));
     header->addWidget(summary_, 1, Qt::AlignVCenter);
-    filterText_ = makeClampedLabel(QString(), 1, Theme::font(TextStyle::caption), TextInk::secondary, this);
+    filterText_ = makeClampedLabel(QString(), 1, Theme::font(TextStyle::small), TextInk::dimmed, this);
     filterText_->setObjectName(QStringLiteral("filterText"));
     filterText_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     header->addWidget(filterText_, 0, Qt::AlignVCenter);
@@ -144,34 +108,18 @@ ResultsArea::ResultsArea(AppModel& model, QWidget* parent)
     connect(startOver, &QPushButton::clicked, this, [this] { model_.startOver(); });
     header->addWidget(startOver, 0, Qt::AlignVCenter);
 
-    auto* scopeNote = makeClampedLabel(AppModel::scopeDisclaimer, wrapsFully, Theme::font(TextStyle::caption),
-                                       TextInk::secondary, this);
+    auto* scopeNote = makeClampedLabel(AppModel::scopeDisclaimer, wrapsFully, Theme::font(TextStyle::small),
+                                       TextInk::dimmed, this);
     scopeNote->setObjectName(QStringLiteral("scopeNote"));
 
-    banner_ = new NotCheckedBanner(this);
-    banner_->setObjectName(QStringLiteral("notCheckedBanner"));
-    auto* bannerLayout = new QHBoxLayout(banner_);
-    bannerLayout->setContentsMargins(10, 7, 10, 7);
-    bannerLayout->setSpacing(6);
-    auto* bannerIcon = new QLabel(banner_);
-    bannerIcon->setPixmap(Icons::warning().pixmap(bannerIconSize, bannerIconSize));
-    bannerLayout->addWidget(bannerIcon, 0, Qt::AlignTop);
-    auto* bannerText = new QVBoxLayout;
-    bannerText->setSpacing(2);
-    bannerText->addWidget(makeClampedLabel(
-        notCheckedTitle, 1, Theme::font(TextStyle::caption, QFont::DemiBold), TextInk::primary, banner_));
-    bannerItems_ =
-        makeClampedLabel(QString(), wrapsFully, Theme::font(TextStyle::caption), TextInk::secondary, banner_);
-    bannerItems_->setObjectName(QStringLiteral("notCheckedItems"));
-    bannerText->addWidget(bannerItems_);
-    bannerLayout->addLayout(bannerText, 1);
+    banner_ = NotCheckedBlock::makeBanner(this);
 
     filterBar_ = new RuleFilterBar(model_, this);
 
     results_ = new FileResultListModel(this);
     filtered_ = new RuleFilterProxy(this);
     filtered_->setSourceModel(results_);
-    auto* listPane = new PaneFrame(this);
+    RoundedPanel* listPane = makePane(this);
     listPane->setMinimumWidth(listPaneMinimumWidth);
     list_ = new QListView(listPane);
     list_->setObjectName(QStringLiteral("resultsList"));
@@ -191,14 +139,14 @@ ResultsArea::ResultsArea(AppModel& model, QWidget* parent)
     listPlaceholder_ = new QWidget(listPane);
     auto* centred = new QVBoxLayout(listPlaceholder_);
     listPlaceholderText_ =
-        makeClampedLabel(QString(), 1, Theme::font(TextStyle::body), TextInk::secondary, listPlaceholder_);
+        makeClampedLabel(QString(), 1, Theme::font(TextStyle::body), TextInk::dimmed, listPlaceholder_);
     listPlaceholderText_->setObjectName(QStringLiteral("listPlaceholder"));
     centred->addWidget(listPlaceholderText_, 0, Qt::AlignCenter);
     listStack_ = new QStackedLayout(listPane);
     listStack_->addWidget(list_);
     listStack_->addWidget(listPlaceholder_);
 
-    auto* detailPane = new PaneFrame(this);
+    RoundedPanel* detailPane = makePane(this);
     detailPane->setMinimumWidth(detailPaneMinimumWidth);
     detail_ = new ResultDetailPane(detailPane);
     auto* detailLayout = new QVBoxLayout(detailPane);
@@ -215,8 +163,8 @@ ResultsArea::ResultsArea(AppModel& model, QWidget* parent)
     splitter->setSizes({listPaneIdealWidth, detailPaneMinimumWidth});
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 12, 0, 0);
-    layout->setSpacing(8);
+    layout->setContentsMargins(0, topPadding, 0, 0);
+    layout->setSpacing(sectionSpacing);
     layout->addLayout(header);
     const auto padded = [layout](QWidget* widget, int bottom = 0) {
         auto* row = new QHBoxLayout;
@@ -227,7 +175,7 @@ ResultsArea::ResultsArea(AppModel& model, QWidget* parent)
     padded(scopeNote);
     padded(banner_);
     layout->addWidget(filterBar_);
-    padded(splitter, 16);
+    padded(splitter, bottomPadding);
     layout->setStretch(layout->count() - 1, 1);
 
     connect(&model_, &AppModel::resultsChanged, this, &ResultsArea::reloadResults);
@@ -321,11 +269,7 @@ void ResultsArea::refresh()
     const std::optional<Spec> spec = model_.selectedSpec();
     banner_->setVisible(spec.has_value());
     if (spec) {
-        QStringList items;
-        for (const std::string& item : spec->notCheckedItems()) {
-            items << QString::fromStdString(item);
-        }
-        bannerItems_->setText(items.join(separator));
+        NotCheckedBlock::showItems(banner_, *spec);
     }
 
     detail_->setResult(model_.findSelectedResult(), spec);

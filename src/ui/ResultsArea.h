@@ -44,7 +44,6 @@ private:
     ClampedLabel* filterText_ = nullptr;
     QPushButton* showAll_ = nullptr;
     QWidget* banner_ = nullptr;
-    ClampedLabel* bannerItems_ = nullptr;
     RuleFilterBar* filterBar_ = nullptr;
     FileResultListModel* results_ = nullptr;
     RuleFilterProxy* filtered_ = nullptr;

@@ -19,19 +19,19 @@ constexpr int sidePadding = 18;
 constexpr int minimumCellWidth = 118;
 constexpr int spacing = 8;
 constexpr int cellHorizontalPadding = 9;
-constexpr int cellVerticalPadding = 5;
+constexpr int cellVerticalPadding = 3;
 constexpr int cellLineSpacing = 2;
 constexpr double cellRadius = 7;
 constexpr double selectedFillOpacity = 0.16;
 
 QFont codeFont()
 {
-    return Theme::font(TextStyle::caption, QFont::Bold);
+    return Theme::font(TextStyle::small, QFont::Bold);
 }
 
 QFont countsFont()
 {
-    return Theme::font(TextStyle::caption2);
+    return Theme::font(TextStyle::smallest);
 }
 
 } // namespace
@@ -93,12 +93,12 @@ protected:
                                            -cellVerticalPadding);
         const QFontMetrics code(codeFont());
         painter.setFont(codeFont());
-        painter.setPen(Theme::color(TextInk::primary, colours));
+        painter.setPen(Theme::color(TextInk::normal, colours));
         painter.drawText(QRect(text.left(), text.top(), text.width(), code.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, code_);
         const QFontMetrics counts(countsFont());
         painter.setFont(countsFont());
-        painter.setPen(Theme::secondary(colours));
+        painter.setPen(Theme::dimmed(colours));
         painter.drawText(
             QRect(text.left(), text.top() + code.height() + cellLineSpacing, text.width(), counts.height()),
             Qt::AlignLeft | Qt::AlignVCenter, counts.elidedText(counts_, Qt::ElideRight, text.width()));

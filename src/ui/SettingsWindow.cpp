@@ -81,8 +81,8 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent)
 
     auto* caption = new ClampedLabel(explanation, std::numeric_limits<int>::max());
     caption->setObjectName(QStringLiteral("updateCheckExplanation"));
-    caption->setFont(Theme::font(TextStyle::caption));
-    caption->setInk(TextInk::secondary);
+    caption->setFont(Theme::font(TextStyle::small));
+    caption->setInk(TextInk::dimmed);
     form->addRow(caption);
     layout->addWidget(about);
 
@@ -90,10 +90,16 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent)
     follow();
 }
 
-void SettingsWindow::present()
+void SettingsWindow::showAndRaise(const QWidget* over)
 {
     // The height follows the content at the fixed width.
     setFixedHeight(heightForWidth(fixedWidth));
+    // Opened from a window, it opens over that window's middle, where the user is looking.
+    if (over != nullptr && !isVisible()) {
+        QRect placed(QPoint(0, 0), frameGeometry().size().expandedTo(size()));
+        placed.moveCenter(over->frameGeometry().center());
+        move(placed.topLeft());
+    }
     show();
     raise();
     activateWindow();

@@ -21,8 +21,9 @@ public:
 
     explicit SettingsWindow(AppModel& model, QWidget* parent = nullptr);
 
-    // Shows the window, or brings it to the front when it is open already.
-    void present();
+    // Shows the window, or brings it to the front when it is open already. A window that opens from
+    // `over` opens centred on it.
+    void showAndRaise(const QWidget* over = nullptr);
 
 private:
     void follow();

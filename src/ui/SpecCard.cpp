@@ -42,14 +42,14 @@ SpecCard::SpecCard(const Spec& spec, bool isSelected, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     setFocusPolicy(Qt::StrongFocus);
 
-    name_ = addLabel(this, 2, TextStyle::callout, QFont::DemiBold, TextInk::primary);
-    issuer_ = addLabel(this, 1, TextStyle::caption, QFont::Normal, TextInk::secondary);
-    origins_ = addLabel(this, 2, TextStyle::caption2, QFont::Normal, TextInk::tertiary);
-    checked_ = addLabel(this, 1, TextStyle::caption2, QFont::Normal, TextInk::tertiary);
-    imported_ = addLabel(this, 1, TextStyle::caption2, QFont::DemiBold, TextInk::accent);
+    name_ = addLabel(this, 2, TextStyle::compact, QFont::DemiBold, TextInk::normal);
+    issuer_ = addLabel(this, 1, TextStyle::small, QFont::Normal, TextInk::dimmed);
+    origins_ = addLabel(this, 2, TextStyle::smallest, QFont::Normal, TextInk::faint);
+    checked_ = addLabel(this, 1, TextStyle::smallest, QFont::Normal, TextInk::faint);
+    imported_ = addLabel(this, 1, TextStyle::smallest, QFont::DemiBold, TextInk::accent);
     imported_->setText(importedText);
     imported_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* viewRules = addLabel(this, 1, TextStyle::caption2, QFont::DemiBold, TextInk::accent);
+    auto* viewRules = addLabel(this, 1, TextStyle::smallest, QFont::DemiBold, TextInk::accent);
     viewRules->setText(viewRulesText);
     viewRules->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     badge_ = makeSourceBadge(QString(), this);

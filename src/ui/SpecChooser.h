@@ -4,18 +4,22 @@
 
 #include <vector>
 
+class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace pallowmere {
 
 class AdaptiveGridLayout;
 class AppModel;
+class ClampedLabel;
 class SpecCard;
 struct Spec;
 
 // The top of the main window: what the application is, and one card per spec to choose whom the batch
 // is for. The cards scroll once they outgrow two and a half rows, so many imported specs never squeeze
-// the file list or the results below out of the window.
+// the file list or the results below out of the window. While results are shown, when no card can be
+// chosen, it folds to one line that names the batch's spec and shows the cards again on demand.
 class SpecChooser final : public QWidget
 {
     Q_OBJECT
@@ -26,6 +30,8 @@ public:
 
     // The cards in list order, for the window's tab order.
     const std::vector<SpecCard*>& cards() const { return cards_; }
+    // The button that shows the folded cards, first in the window's tab order.
+    QWidget* showCardsButton() const;
 
     // Follows the model; cards are made again only when the specs changed.
     void refresh();
@@ -43,6 +49,11 @@ private:
     void fitGridHeight();
 
     AppModel& model_;
+    QWidget* summaryLine_ = nullptr;
+    ClampedLabel* chosenSpec_ = nullptr;
+    QPushButton* showCards_ = nullptr;
+    QWidget* cardsPart_ = nullptr;
+    QVBoxLayout* cardsLayout_ = nullptr;
     QScrollArea* scrollArea_ = nullptr;
     AdaptiveGridLayout* grid_ = nullptr;
     std::vector<Spec> shownSpecs_;

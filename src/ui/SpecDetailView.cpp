@@ -2,12 +2,15 @@
 
 #include "app/DesktopServices.h"
 #include "base/NumberText.h"
+#include "base/WebAddress.h"
 #include "ui/Badge.h"
 #include "ui/Buttons.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Divider.h"
 #include "ui/Icons.h"
+#include "ui/NotCheckedBlock.h"
 #include "ui/Presentation.h"
+#include "ui/RoundedPanel.h"
 #include "ui/SpecRuleRow.h"
 #include "ui/Theme.h"
 #include "ui/ThresholdEditor.h"
@@ -38,8 +41,6 @@ const QString exportText = QStringLiteral("Export Spec\u2026");
 const QString importedText = QStringLiteral("Imported");
 const QString versionPrefix = QStringLiteral("Version ");
 const QString updatedInfix = QStringLiteral(" \u00b7 updated ");
-const QString notCheckedTitle = QStringLiteral("Not checked in this version");
-const QString bullet = QStringLiteral("\u2022 ");
 const QString sourcePrefix = QStringLiteral("Source: ");
 const QString checkedInfix = QStringLiteral(" \u00b7 checked ");
 const QString documentPrefix = QStringLiteral("Document: ");
@@ -56,8 +57,6 @@ const QString cancelText = QStringLiteral("Cancel");
 constexpr int screenPadding = 18;
 constexpr int boxPadding = 12;
 constexpr double cornerRadius = 8;
-constexpr double notCheckedFillOpacity = 0.08;
-constexpr int warningIconSize = 14;
 
 constexpr int unlimitedLines = std::numeric_limits<int>::max();
 
@@ -76,31 +75,6 @@ QPushButton* makeHeaderButton(const QString& text, const QIcon& icon, const QStr
     return button;
 }
 
-// A rounded panel behind a block, filled from the palette in force when it is painted.
-class RoundedBox final : public QWidget
-{
-public:
-    RoundedBox(std::function<QColor(const QPalette&)> fill, bool outlined, QWidget* parent)
-        : QWidget(parent)
-        , fill_(std::move(fill))
-        , outlined_(outlined)
-    {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(fill_(palette()));
-        painter.setPen(outlined_ ? QPen(Theme::separator(palette()), 1) : QPen(Qt::NoPen));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-    }
-
-private:
-    std::function<QColor(const QPalette&)> fill_;
-    bool outlined_;
-};
-
 // A web address as an underlined text in the accent colour that opens in the browser. Its title is the
 // address exactly as the spec holds it; nothing of it is ever read as markup.
 class SourceLink final : public QAbstractButton
@@ -114,7 +88,7 @@ public:
         setToolTip(text);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
-        QFont linkFont = Theme::font(TextStyle::caption2);
+        QFont linkFont = Theme::font(TextStyle::smallest);
         linkFont.setUnderline(true);
         setFont(linkFont);
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -142,17 +116,14 @@ protected:
     }
 };
 
-// Only web pages become links: a spec may come from anyone, and the desktop would hand any other scheme
-// (file, smb, a custom handler) to whatever program claims it.
+// The address as the desktop opens it, for an address that becomes a link.
 std::optional<QUrl> webAddress(const std::string& text)
 {
-    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        url.host().isEmpty()) {
+    if (!WebAddress::isLinkable(text)) {
         return std::nullopt;
     }
-    return url;
+    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+    return url.isValid() ? std::optional(url) : std::nullopt;
 }
 
 QWidget* identityBlock(const Spec& spec, QWidget* parent)
@@ -162,17 +133,17 @@ QWidget* identityBlock(const Spec& spec, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
 
-    const QFont nameFont = Theme::font(TextStyle::title3, QFont::Bold);
+    const QFont nameFont = Theme::font(TextStyle::title, QFont::Bold);
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(8);
     titleLine->addWidget(makeLabel(QString::fromStdString(spec.name), unlimitedLines, nameFont,
-                                   TextInk::primary, QStringLiteral("specName"), block),
+                                   TextInk::normal, QStringLiteral("specName"), block),
                          1);
     titleLine->addSpacing(8);
     QList<Badge*> badges{makeSourceBadge(QString::fromStdString(Presentation::sourceBadge(spec)), block)};
     badges.first()->setObjectName(QStringLiteral("specSourceBadge"));
     if (spec.isUserProvided) {
-        badges << new Badge(importedText, Badge::Tint::secondary, block);
+        badges << new Badge(importedText, Badge::Tint::dimmed, block);
         badges.last()->setObjectName(QStringLiteral("importedBadge"));
     }
     for (Badge* badge : badges) {
@@ -186,57 +157,29 @@ QWidget* identityBlock(const Spec& spec, QWidget* parent)
     }
     layout->addLayout(titleLine);
     layout->addWidget(makeLabel(QString::fromStdString(spec.issuer), unlimitedLines,
-                                Theme::font(TextStyle::callout), TextInk::secondary,
+                                Theme::font(TextStyle::compact), TextInk::dimmed,
                                 QStringLiteral("specIssuer"), block));
     layout->addWidget(makeLabel(versionPrefix + QString::fromStdString(spec.version) + updatedInfix +
                                     QString::fromStdString(spec.updatedAt),
-                                unlimitedLines, Theme::font(TextStyle::caption), TextInk::secondary,
+                                unlimitedLines, Theme::font(TextStyle::small), TextInk::dimmed,
                                 QStringLiteral("specVersion"), block));
-    return block;
-}
-
-QWidget* notCheckedBlock(const Spec& spec, QWidget* parent)
-{
-    auto* block = new RoundedBox(
-        [](const QPalette& palette) {
-            return Theme::withAlpha(Theme::color(StatusTone::orange, palette), notCheckedFillOpacity);
-        },
-        false, parent);
-    block->setObjectName(QStringLiteral("notCheckedBlock"));
-    auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(boxPadding, boxPadding, boxPadding, boxPadding);
-    layout->setSpacing(4);
-    auto* titleLine = new QHBoxLayout;
-    titleLine->setSpacing(6);
-    auto* icon = new QLabel(block);
-    icon->setPixmap(Icons::warning().pixmap(warningIconSize, warningIconSize));
-    titleLine->addWidget(icon);
-    titleLine->addWidget(makeLabel(notCheckedTitle, 1, Theme::font(TextStyle::callout, QFont::DemiBold),
-                                   TextInk::orange, QStringLiteral("notCheckedTitle"), block),
-                         1);
-    layout->addLayout(titleLine);
-    for (const std::string& item : spec.notCheckedItems()) {
-        layout->addWidget(makeLabel(bullet + QString::fromStdString(item), unlimitedLines,
-                                    Theme::font(TextStyle::caption), TextInk::secondary,
-                                    QStringLiteral("notCheckedItem"), block));
-    }
     return block;
 }
 
 QWidget* sourceBlock(const Spec& spec, DesktopServices& desktop, QWidget* parent)
 {
-    auto* block = new RoundedBox(&Theme::controlBackground, false, parent);
+    auto* block = new RoundedPanel(&Theme::controlBackground, false, cornerRadius, parent);
     block->setObjectName(QStringLiteral("sourceBlock"));
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(boxPadding, boxPadding, boxPadding, boxPadding);
     layout->setSpacing(5);
     const SpecSource& source = spec.source;
     layout->addWidget(makeLabel(QString::fromStdString(source.description), unlimitedLines,
-                                Theme::font(TextStyle::caption), TextInk::secondary,
+                                Theme::font(TextStyle::small), TextInk::dimmed,
                                 QStringLiteral("sourceDescription"), block));
-    const QFont smallFont = Theme::font(TextStyle::caption2);
+    const QFont smallFont = Theme::font(TextStyle::smallest);
     const auto addLine = [&](const QString& text, const QString& name) {
-        layout->addWidget(makeLabel(text, unlimitedLines, smallFont, TextInk::secondary, name, block));
+        layout->addWidget(makeLabel(text, unlimitedLines, smallFont, TextInk::dimmed, name, block));
     };
     addLine(sourcePrefix + QString::fromUtf8(textOf(source.verifiedBy)) + checkedInfix +
                 QString::fromStdString(source.checkedAt),
@@ -280,9 +223,9 @@ SpecDetailView::SpecDetailView(AppModel& model, DesktopServices& desktop, QWidge
     header->setContentsMargins(screenPadding, 10, screenPadding, 10);
     header->setSpacing(10);
     auto* back = makeHeaderButton(backText, Icons::back(), QStringLiteral("backButton"), this);
-    back->setFont(Theme::font(TextStyle::callout));
+    back->setFont(Theme::font(TextStyle::compact));
     header->addWidget(back);
-    auto* title = makeLabel(screenTitle, 1, Theme::font(TextStyle::headline), TextInk::primary,
+    auto* title = makeLabel(screenTitle, 1, Theme::font(TextStyle::heading), TextInk::normal,
                             QStringLiteral("screenTitle"), this);
     title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     header->addWidget(title, 0, Qt::AlignVCenter);
@@ -306,7 +249,7 @@ SpecDetailView::SpecDetailView(AppModel& model, DesktopServices& desktop, QWidge
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidget(content);
 
     auto* layout = new QVBoxLayout(this);
@@ -345,7 +288,7 @@ void SpecDetailView::rebuild()
     if (shown_) {
         const Spec& spec = *shown_;
         layout->addWidget(identityBlock(spec, body_));
-        layout->addWidget(notCheckedBlock(spec, body_));
+        layout->addWidget(NotCheckedBlock::makeList(spec, body_));
         layout->addWidget(sourceBlock(spec, desktop_, body_));
 
         auto* rules = new QVBoxLayout;
@@ -354,7 +297,7 @@ void SpecDetailView::rebuild()
             std::count_if(spec.rules.begin(), spec.rules.end(),
                           [](const SpecRule& rule) { return isSupportedInThisVersion(rule.id); });
         auto* rulesHeader = new QHBoxLayout;
-        auto* rulesLabel = makeLabel(rulesTitle, 1, Theme::font(TextStyle::headline), TextInk::primary,
+        auto* rulesLabel = makeLabel(rulesTitle, 1, Theme::font(TextStyle::heading), TextInk::normal,
                                      QStringLiteral("rulesTitle"), body_);
         rulesLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         rulesHeader->addWidget(rulesLabel, 0, Qt::AlignBottom);
@@ -362,12 +305,11 @@ void SpecDetailView::rebuild()
             makeLabel(
                 QString::fromStdString(NumberText::integer(static_cast<std::int64_t>(spec.rules.size()))) +
                     rowsInfix + QString::fromStdString(NumberText::integer(implemented)) + implementedSuffix,
-                1, Theme::font(TextStyle::caption), TextInk::secondary, QStringLiteral("rulesCount"), body_),
+                1, Theme::font(TextStyle::small), TextInk::dimmed, QStringLiteral("rulesCount"), body_),
             1, Qt::AlignBottom);
         rules->addLayout(rulesHeader);
 
-        auto* table = new RoundedBox([](const QPalette& palette) { return palette.color(QPalette::Base); },
-                                     true, body_);
+        auto* table = new RoundedPanel(&RoundedPanel::textBackground, true, cornerRadius, body_);
         table->setObjectName(QStringLiteral("rulesTable"));
         auto* tableLayout = new QVBoxLayout(table);
         tableLayout->setContentsMargins(0, 0, 0, 0);

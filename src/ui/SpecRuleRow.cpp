@@ -49,17 +49,17 @@ SpecRuleRow::SpecRuleRow(const SpecRule& rule, const QString& sourceBadge, QWidg
     const QString status = !supported ? notSupportedText : rule.enabled ? enabledText : notEnabledText;
     auto* line1 = new QHBoxLayout;
     line1->setSpacing(8);
-    line1->addWidget(makeLabel(code, 1, Theme::monospaceFont(TextStyle::caption, QFont::Bold),
-                               supported ? TextInk::primary : TextInk::secondary, opacity, this));
+    line1->addWidget(makeLabel(code, 1, Theme::monospaceFont(TextStyle::small, QFont::Bold),
+                               supported ? TextInk::normal : TextInk::dimmed, opacity, this));
     auto* title = makeLabel(QString::fromStdString(Presentation::title(rule.id)), 1,
-                            Theme::font(TextStyle::callout, QFont::DemiBold),
-                            supported ? TextInk::primary : TextInk::secondary, opacity, this);
+                            Theme::font(TextStyle::compact, QFont::DemiBold),
+                            supported ? TextInk::normal : TextInk::dimmed, opacity, this);
     title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     line1->addWidget(title);
     line1->addStretch(1);
     line1->addSpacing(6);
-    auto* statusLabel = makeLabel(status, 1, Theme::font(TextStyle::caption, QFont::DemiBold),
-                                  editable ? TextInk::primary : TextInk::secondary, opacity, this);
+    auto* statusLabel = makeLabel(status, 1, Theme::font(TextStyle::small, QFont::DemiBold),
+                                  editable ? TextInk::normal : TextInk::dimmed, opacity, this);
     statusLabel->setObjectName(QStringLiteral("ruleStatus"));
     statusLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     line1->addWidget(statusLabel);
@@ -92,8 +92,8 @@ SpecRuleRow::SpecRuleRow(const SpecRule& rule, const QString& sourceBadge, QWidg
         supported ? thresholdPrefix + QString::fromStdString(Presentation::thresholdSummary(rule))
                   : QString::fromStdString(rule.note);
     // A long summary wraps onto as many lines as it needs.
-    auto* line3 = makeLabel(detail, std::numeric_limits<int>::max(), Theme::font(TextStyle::caption),
-                            TextInk::secondary, opacity, this);
+    auto* line3 = makeLabel(detail, std::numeric_limits<int>::max(), Theme::font(TextStyle::small),
+                            TextInk::dimmed, opacity, this);
     line3->setObjectName(QStringLiteral("ruleDetail"));
 
     auto* layout = new QVBoxLayout(this);

@@ -19,8 +19,8 @@ constexpr TonePair green{0x2a7d3a, 0x5cc96e};
 constexpr TonePair red{0xc0281e, 0xf0605a};
 constexpr TonePair orange{0xb35900, 0xf2a33a};
 
-constexpr double secondaryOpacity = 0.6;
-constexpr double tertiaryOpacity = 0.4;
+constexpr double dimmedOpacity = 0.6;
+constexpr double faintOpacity = 0.4;
 // Small styles stay legible whatever the application font.
 constexpr double smallestPointSize = 7.5;
 
@@ -32,18 +32,18 @@ QColor pick(const TonePair& pair, const QPalette& palette)
 double scale(TextStyle style)
 {
     switch (style) {
-    case TextStyle::largeTitle:
+    case TextStyle::appTitle:
         return 1.9;
-    case TextStyle::title3:
+    case TextStyle::title:
         return 1.2;
-    case TextStyle::headline:
+    case TextStyle::heading:
     case TextStyle::body:
         return 1.0;
-    case TextStyle::callout:
+    case TextStyle::compact:
         return 0.95;
-    case TextStyle::caption:
+    case TextStyle::small:
         return 0.85;
-    case TextStyle::caption2:
+    case TextStyle::smallest:
         return 0.8;
     }
     return 1.0;
@@ -53,7 +53,7 @@ QFont styled(QFont base, TextStyle style, QFont::Weight weight)
 {
     const double basePoints = base.pointSizeF() > 0 ? base.pointSizeF() : 10.0;
     base.setPointSizeF(std::max(smallestPointSize, basePoints * scale(style)));
-    const bool alwaysBold = style == TextStyle::largeTitle || style == TextStyle::headline;
+    const bool alwaysBold = style == TextStyle::appTitle || style == TextStyle::heading;
     base.setWeight(alwaysBold ? std::max(weight, QFont::Bold) : weight);
     return base;
 }
@@ -74,21 +74,21 @@ QColor color(StatusTone tone, const QPalette& palette)
         return pick(red, palette);
     case StatusTone::orange:
         return pick(orange, palette);
-    case StatusTone::secondary:
+    case StatusTone::dimmed:
         break;
     }
-    return secondary(palette);
+    return dimmed(palette);
 }
 
 QColor color(TextInk ink, const QPalette& palette)
 {
     switch (ink) {
-    case TextInk::primary:
+    case TextInk::normal:
         break;
-    case TextInk::secondary:
-        return secondary(palette);
-    case TextInk::tertiary:
-        return tertiary(palette);
+    case TextInk::dimmed:
+        return dimmed(palette);
+    case TextInk::faint:
+        return faint(palette);
     case TextInk::accent:
         return accent(palette);
     case TextInk::orange:
@@ -104,14 +104,14 @@ QColor accent(const QPalette& palette)
     return palette.color(QPalette::Highlight);
 }
 
-QColor secondary(const QPalette& palette)
+QColor dimmed(const QPalette& palette)
 {
-    return withAlpha(palette.color(QPalette::WindowText), secondaryOpacity);
+    return withAlpha(palette.color(QPalette::WindowText), dimmedOpacity);
 }
 
-QColor tertiary(const QPalette& palette)
+QColor faint(const QPalette& palette)
 {
-    return withAlpha(palette.color(QPalette::WindowText), tertiaryOpacity);
+    return withAlpha(palette.color(QPalette::WindowText), faintOpacity);
 }
 
 QColor controlBackground(const QPalette& palette)

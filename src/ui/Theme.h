@@ -8,24 +8,25 @@
 
 namespace pallowmere {
 
-// The text styles the views use, relative to the application font.
+// The text styles the views use, from the largest down, relative to the application font.
 enum class TextStyle
 {
-    largeTitle,
-    title3,
-    headline,
-    body,
-    callout,
-    caption,
-    caption2,
+    appTitle, // the application's name atop the window
+    title,    // a screen's or a pane's subject
+    heading,  // always bold
+    body,     // the application font itself
+    compact,  // a little smaller than body: names in cards and rows, the status line
+    small,
+    smallest,
 };
 
 // The colour a text is drawn in, resolved from the palette when it is painted.
 enum class TextInk
 {
-    primary,
-    secondary,
-    tertiary,
+    normal, // the window's text colour
+    dimmed, // supporting text
+    faint,  // the least important text
+
     accent,
     orange, // warnings
     red,    // errors
@@ -37,14 +38,14 @@ namespace Theme {
 
 bool isDark(const QPalette& palette);
 
-// The status colour for the palette's background; secondary is the dimmed text colour.
+// The status colour for the palette's background; dimmed is the dimmed text colour.
 QColor color(StatusTone tone, const QPalette& palette);
 
 QColor color(TextInk ink, const QPalette& palette);
 
 QColor accent(const QPalette& palette);
-QColor secondary(const QPalette& palette);
-QColor tertiary(const QPalette& palette);
+QColor dimmed(const QPalette& palette);
+QColor faint(const QPalette& palette);
 QColor controlBackground(const QPalette& palette);
 QColor separator(const QPalette& palette);
 

@@ -94,7 +94,7 @@ ThresholdEditor::ThresholdEditor(AppModel& model, const Spec& spec, const SpecRu
     layout_->setSpacing(spacing);
 
     layout_->addWidget(
-        makeWrappingLabel(header, Theme::font(TextStyle::title3, QFont::Bold), TextInk::primary, this));
+        makeWrappingLabel(header, Theme::font(TextStyle::title, QFont::Bold), TextInk::normal, this));
 
     auto* badges = new QHBoxLayout;
     badges->setSpacing(6);
@@ -108,13 +108,12 @@ ThresholdEditor::ThresholdEditor(AppModel& model, const Spec& spec, const SpecRu
 
     buildForm();
 
-    error_ = makeWrappingLabel(QString(), Theme::font(TextStyle::callout), TextInk::red, this);
+    error_ = makeWrappingLabel(QString(), Theme::font(TextStyle::compact), TextInk::red, this);
     error_->setObjectName(QStringLiteral("thresholdError"));
     error_->hide();
     layout_->addWidget(error_);
 
-    auto* footnoteLabel =
-        makeWrappingLabel(footnote_, Theme::font(TextStyle::caption), TextInk::secondary, this);
+    auto* footnoteLabel = makeWrappingLabel(footnote_, Theme::font(TextStyle::small), TextInk::dimmed, this);
     footnoteLabel->setObjectName(QStringLiteral("thresholdFootnote"));
     layout_->addWidget(footnoteLabel);
 
@@ -192,7 +191,7 @@ void ThresholdEditor::addPicker(const QString& label, Enum RuleThresholdDraft::*
 
 void ThresholdEditor::addHelpText(const QString& text)
 {
-    layout_->addWidget(makeWrappingLabel(text, Theme::font(TextStyle::caption2), TextInk::secondary, this));
+    layout_->addWidget(makeWrappingLabel(text, Theme::font(TextStyle::smallest), TextInk::dimmed, this));
 }
 
 void ThresholdEditor::buildForm()
@@ -207,7 +206,7 @@ void ThresholdEditor::buildForm()
     case RuleID::averagePageSize:
     case RuleID::pdfa:
         layout_->addWidget(
-            makeWrappingLabel(notSupportedText, Theme::font(TextStyle::body), TextInk::secondary, this));
+            makeWrappingLabel(notSupportedText, Theme::font(TextStyle::body), TextInk::dimmed, this));
         break;
     case RuleID::pageGeometry:
         addTextField(toleranceLabel, QStringLiteral("2"), numberFieldWidth, &Draft::tolerancePt,

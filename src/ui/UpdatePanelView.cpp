@@ -144,23 +144,23 @@ void UpdatePanelView::rebuild()
 
 void UpdatePanelView::buildUpdate(QVBoxLayout& layout, const AvailableUpdate& update)
 {
-    addText(layout, QStringLiteral("updateTitle"), updateTitle, TextStyle::title3, TextInk::primary,
+    addText(layout, QStringLiteral("updateTitle"), updateTitle, TextStyle::title, TextInk::normal,
             anyNumberOfLines, QFont::Bold);
     addText(layout, QStringLiteral("updateVersion"),
-            versionPrefix + update.version + versionInfix + update.currentVersion, TextStyle::callout,
-            TextInk::secondary);
+            versionPrefix + update.version + versionInfix + update.currentVersion, TextStyle::compact,
+            TextInk::dimmed);
     const bool skipped = model_.isSkipped(update);
     if (skipped) {
-        addText(layout, QStringLiteral("updateSkipped"), skippedText, TextStyle::callout, TextInk::secondary);
+        addText(layout, QStringLiteral("updateSkipped"), skippedText, TextStyle::compact, TextInk::dimmed);
     }
     if (update.notes && !update.notes->isEmpty()) {
-        addText(layout, QStringLiteral("updateNotes"), *update.notes, TextStyle::callout, TextInk::primary,
+        addText(layout, QStringLiteral("updateNotes"), *update.notes, TextStyle::compact, TextInk::normal,
                 noteLines);
     }
 
     if (!downloadFailed_) {
-        addText(layout, QStringLiteral("downloadExplanation"), downloadExplanation, TextStyle::caption,
-                TextInk::secondary);
+        addText(layout, QStringLiteral("downloadExplanation"), downloadExplanation, TextStyle::small,
+                TextInk::dimmed);
         auto* row = new QHBoxLayout;
         QPushButton* later = makeButton(laterText, QStringLiteral("updateLaterButton"), nullptr);
         connect(later, &QPushButton::clicked, this, [this] { model_.dismissUpdatePanel(); });
@@ -183,14 +183,14 @@ void UpdatePanelView::buildUpdate(QVBoxLayout& layout, const AvailableUpdate& up
         layout.addLayout(row);
         if (update.productURL) {
             layout.addWidget(makeLink(QStringLiteral("learnMoreLink"), learnMoreText, *update.productURL,
-                                      TextStyle::caption));
+                                      TextStyle::small));
         }
     } else {
-        addText(layout, QStringLiteral("downloadFailed"), downloadFailedText, TextStyle::callout,
-                TextInk::secondary);
+        addText(layout, QStringLiteral("downloadFailed"), downloadFailedText, TextStyle::compact,
+                TextInk::dimmed);
         if (update.productURL) {
             layout.addWidget(makeLink(QStringLiteral("productPageLink"), productPageText, *update.productURL,
-                                      TextStyle::callout));
+                                      TextStyle::compact));
         }
         addCloseRow(layout);
     }
@@ -198,18 +198,18 @@ void UpdatePanelView::buildUpdate(QVBoxLayout& layout, const AvailableUpdate& up
 
 void UpdatePanelView::buildUpToDate(QVBoxLayout& layout, const UpdatePanel::UpToDate& upToDate)
 {
-    addText(layout, QStringLiteral("updateTitle"), upToDateTitle, TextStyle::title3, TextInk::primary,
+    addText(layout, QStringLiteral("updateTitle"), upToDateTitle, TextStyle::title, TextInk::normal,
             anyNumberOfLines, QFont::Bold);
     addText(layout, QStringLiteral("latestVersion"), latestPrefix + upToDate.currentVersion + latestSuffix,
-            TextStyle::callout, TextInk::secondary);
+            TextStyle::compact, TextInk::dimmed);
     addCloseRow(layout);
 }
 
 void UpdatePanelView::buildFailed(QVBoxLayout& layout, const UpdatePanel::Failed& failed)
 {
-    addText(layout, QStringLiteral("updateTitle"), failedTitle, TextStyle::title3, TextInk::primary,
+    addText(layout, QStringLiteral("updateTitle"), failedTitle, TextStyle::title, TextInk::normal,
             anyNumberOfLines, QFont::Bold);
-    addText(layout, QStringLiteral("failureMessage"), failed.message, TextStyle::callout, TextInk::secondary);
+    addText(layout, QStringLiteral("failureMessage"), failed.message, TextStyle::compact, TextInk::dimmed);
     addCloseRow(layout);
 }
 

@@ -23,10 +23,9 @@ int paintedPixels(const QIcon& icon, int size)
     return count;
 }
 
-// Without a theme every meaning still has a picture of our own, at any size a view asks for.
-TEST(IconsTest, OwnDrawingsStandInForEveryThemeIcon)
+// Every meaning has a picture of our own, at any size a view asks for.
+TEST(IconsTest, EveryIconIsDrawnAtAnySize)
 {
-    Icons::setOwnIconsOnly(true);
     const std::vector<std::function<QIcon()>> icons{
         Icons::findInDocument, Icons::warning,    Icons::removeFile, Icons::exportReceipt,
         Icons::importSpec,     Icons::exportSpec, Icons::back};
@@ -39,7 +38,6 @@ TEST(IconsTest, OwnDrawingsStandInForEveryThemeIcon)
             EXPECT_LT(painted, size * size) << index << " at " << size;
         }
     }
-    Icons::setOwnIconsOnly(false);
 }
 
 } // namespace

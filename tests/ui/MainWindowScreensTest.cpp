@@ -118,7 +118,7 @@ TEST_F(MainWindowScreensTest, TheUpdatePanelLiesOverTheWholeWindowAndEscapeDismi
     fixture.checker->shownPanel = UpdatePanel{UpdatePanel::UpToDate{QStringLiteral("1.0.0")}};
     fixture.checker->announce();
     EXPECT_TRUE(overlay.isVisible());
-    EXPECT_EQ(overlay.geometry(), find(QStringLiteral("contentView")).rect());
+    EXPECT_EQ(overlay.geometry(), find(QStringLiteral("windowContent")).rect());
     EXPECT_TRUE(overlay.panelView()->isVisible());
 
     QTest::keyClick(window.get(), Qt::Key_Escape);
@@ -147,9 +147,10 @@ TEST_F(MainWindowScreensTest, TabGoesFromTheControlsIntoTheShownScreenAndRoundTo
                            QStringLiteral("ruleCell:R01")}));
     const auto list = resultsOrder.indexOf(QStringLiteral("resultsList"));
     ASSERT_GT(list, 0);
-    EXPECT_EQ(resultsOrder.mid(list, 3),
+    // Round to the top: the folded chooser's one control, then the first enabled one of the controls row.
+    EXPECT_EQ(resultsOrder.mid(list, 4),
               (QStringList{QStringLiteral("resultsList"), QStringLiteral("detailScroll"),
-                           QStringLiteral("includeSubfoldersToggle")}));
+                           QStringLiteral("showSpecsButton"), QStringLiteral("includeSubfoldersToggle")}));
 }
 
 } // namespace

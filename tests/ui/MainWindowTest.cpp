@@ -50,15 +50,15 @@ protected:
 
 TEST_F(MainWindowFrameTest, OpensAtLeastAtItsMinimumSizeAndCannotShrink)
 {
-    const QSize opened = find(QStringLiteral("contentView")).size();
+    const QSize opened = find(QStringLiteral("windowContent")).size();
     EXPECT_GE(opened.width(), 1000) << "the default size is below the minimum";
     EXPECT_GE(opened.height(), 680);
     EXPECT_LE(opened.width(), 1200) << "a roomy screen gives at most the preferred size";
     EXPECT_LE(opened.height(), 880);
     window->resize(700, 400);
     QCoreApplication::processEvents();
-    EXPECT_GE(find(QStringLiteral("contentView")).width(), 1000);
-    EXPECT_GE(find(QStringLiteral("contentView")).height(), 680);
+    EXPECT_GE(find(QStringLiteral("windowContent")).width(), 1000);
+    EXPECT_GE(find(QStringLiteral("windowContent")).height(), 680);
 }
 
 TEST_F(MainWindowFrameTest, MainAreaShowsDetailThenResultsThenTheFiles)
@@ -94,8 +94,7 @@ TEST_F(MainWindowFrameTest, TabGoesThroughTheCardsThenTheControlsThenTheFiles)
     EXPECT_EQ(order, (QStringList{QStringLiteral("specCard:") + QString::fromStdString(model->specs()[1].id),
                                   QStringLiteral("chooseFolderButton"), QStringLiteral("addFilesButton"),
                                   QStringLiteral("includeSubfoldersToggle"), QStringLiteral("runCheckButton"),
-                                  QStringLiteral("removeAllButton"),
-                                  QStringLiteral("removeFile:/filings/a.pdf"), firstCard}))
+                                  QStringLiteral("removeAllButton"), QStringLiteral("fileList"), firstCard}))
         << "disabled and hidden controls are passed over";
 }
 

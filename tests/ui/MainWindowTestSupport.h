@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AppModelTestSupport.h"
-#include "ui/Icons.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -39,8 +38,6 @@ Widget& child(const QWidget& root, const QString& name)
 class MainWindowTest : public ::testing::Test
 {
 protected:
-    MainWindowTest() { Icons::setOwnIconsOnly(true); }
-
     void makeWindow() { makeWindow(fixture.dependencies()); }
     void makeWindow(AppModelDependencies dependencies)
     {

@@ -1,10 +1,13 @@
 #include "MainWindowTestSupport.h"
 #include "ui/ClampedLabel.h"
+#include "ui/FileRowDelegate.h"
 
+#include <QAction>
+#include <QHelpEvent>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QToolButton>
+#include <QToolTip>
 
 namespace pallowmere {
 namespace {
@@ -19,9 +22,22 @@ protected:
 
     QString text(const char* name) const { return find<ClampedLabel>(QString::fromLatin1(name)).text(); }
     bool shown(const char* name) const { return find(QString::fromLatin1(name)).isVisible(); }
-    QToolButton& removeButton(const char* path) const
+    QListView& list() const { return find<QListView>(QStringLiteral("fileList")); }
+    QModelIndex row(const fs::path& file) const
     {
-        return find<QToolButton>(QStringLiteral("removeFile:") + QString::fromLatin1(path));
+        const auto& files = model->files();
+        const auto found = std::find(files.begin(), files.end(), file);
+        EXPECT_NE(found, files.end()) << file;
+        return list().model()->index(static_cast<int>(found - files.begin()), 0);
+    }
+    // The middle of a row's ⊗ button, in the list's viewport.
+    QPoint removeButton(const fs::path& file) const
+    {
+        return FileRowDelegate::removeButtonRect(list().visualRect(row(file))).center();
+    }
+    void clickRemove(const fs::path& file) const
+    {
+        QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, removeButton(file));
     }
 };
 
@@ -41,17 +57,19 @@ TEST_F(PreRunAreaTest, TheFileBoxListsTheBatchWithNamesThatTellTwinsApart)
               QStringLiteral("Remove a file with the ⊗ button, then add more files or another folder."));
     EXPECT_FALSE(shown("fileBoxProgress"));
 
+    ASSERT_EQ(list().model()->rowCount(), 3);
     for (const fs::path& file : model->files()) {
         const QString path = QString::fromStdString(file.string());
-        const auto& row = find(QStringLiteral("fileRow:") + path);
-        const auto* name = row.findChild<ClampedLabel*>();
-        ASSERT_NE(name, nullptr);
-        EXPECT_EQ(name->text(), model->displayName(file));
-        EXPECT_EQ(name->toolTip(), path);
-        const auto& remove = find<QToolButton>(QStringLiteral("removeFile:") + path);
-        EXPECT_EQ(remove.toolTip(), QStringLiteral("Remove this file from the batch"));
-        EXPECT_FALSE(remove.accessibleName().isEmpty());
+        EXPECT_EQ(row(file).data().toString(), model->displayName(file));
+        EXPECT_EQ(row(file).data(Qt::AccessibleTextRole).toString(), model->displayName(file));
+        EXPECT_EQ(row(file).data(Qt::ToolTipRole).toString(), path);
     }
+    // The ⊗ button has its own help text.
+    const QPoint button = removeButton(model->files().front());
+    QHelpEvent help(QEvent::ToolTip, button, list().viewport()->mapToGlobal(button));
+    QApplication::sendEvent(list().viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Remove this file from the batch"));
+    QToolTip::hideText();
 
     listFiles({"/cases/only.pdf"});
     EXPECT_EQ(text("fileBoxHeadline"), QStringLiteral("1 PDF files ready. Click Run Check."))
@@ -61,9 +79,21 @@ TEST_F(PreRunAreaTest, TheFileBoxListsTheBatchWithNamesThatTellTwinsApart)
 TEST_F(PreRunAreaTest, RemovingFiles)
 {
     listFiles({"/cases/a.pdf", "/cases/b.pdf", "/cases/c.pdf"});
-    QTest::mouseClick(&removeButton("/cases/b.pdf"), Qt::LeftButton);
+    clickRemove("/cases/b.pdf");
     EXPECT_EQ(model->files(), (std::vector<fs::path>{"/cases/a.pdf", "/cases/c.pdf"}));
-    EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("fileRow:/cases/b.pdf")), nullptr);
+    ASSERT_EQ(list().model()->rowCount(), 2);
+    EXPECT_EQ(list().model()->index(1, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("/cases/c.pdf"));
+
+    // The keyboard removes the current row's file.
+    list().setFocus();
+    list().setCurrentIndex(row("/cases/c.pdf"));
+    QTest::keyClick(&list(), Qt::Key_Delete);
+    EXPECT_EQ(model->files(), (std::vector<fs::path>{"/cases/a.pdf"}));
+    listFiles({"/cases/a.pdf", "/cases/b.pdf"});
+    list().setFocus();
+    list().setCurrentIndex(row("/cases/a.pdf"));
+    QTest::keyClick(&list(), Qt::Key_Backspace);
+    EXPECT_EQ(model->files(), (std::vector<fs::path>{"/cases/b.pdf"}));
 
     QTest::mouseClick(&find<QPushButton>(QStringLiteral("removeAllButton")), Qt::LeftButton);
     EXPECT_TRUE(model->files().empty());
@@ -78,7 +108,12 @@ TEST_F(PreRunAreaTest, ARunningBatchShowsItsProgressAndLocksTheList)
     EXPECT_FALSE(shown("fileBoxHint"));
     EXPECT_EQ(text("fileBoxLastFinished"), QStringLiteral("Starting…"));
     EXPECT_FALSE(find<QPushButton>(QStringLiteral("removeAllButton")).isEnabled());
-    EXPECT_FALSE(removeButton("/filings/a.pdf").isEnabled());
+    EXPECT_FALSE(list().findChild<QAction*>(QStringLiteral("removeFileAction"))->isEnabled());
+    clickRemove("/filings/a.pdf");
+    list().setFocus();
+    list().setCurrentIndex(row("/filings/a.pdf"));
+    QTest::keyClick(&list(), Qt::Key_Delete);
+    EXPECT_EQ(model->files().size(), 2U) << "neither the button nor the key removes a file during a run";
 
     fixture.publishFinished({finishedFile("/filings/a.pdf")});
     EXPECT_EQ(text("fileBoxHeadline"), QStringLiteral("Checking 1 of 2 — 1 file left"));

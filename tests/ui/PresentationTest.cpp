@@ -65,8 +65,8 @@ TEST(PresentationTest, RuleTitlesStatusLabelsAndTones)
         {RuleStatus::fail, "Fail", StatusTone::red},
         {RuleStatus::warning, "Warning", StatusTone::orange},
         {RuleStatus::undetermined, "Undetermined", StatusTone::orange},
-        {RuleStatus::notExecuted, "Not executed", StatusTone::secondary},
-        {RuleStatus::notApplicable, "Not applicable", StatusTone::secondary},
+        {RuleStatus::notExecuted, "Not executed", StatusTone::dimmed},
+        {RuleStatus::notApplicable, "Not applicable", StatusTone::dimmed},
     };
     for (const StatusCase& expected : statuses) {
         EXPECT_EQ(label(expected.status), expected.label);
@@ -76,7 +76,7 @@ TEST(PresentationTest, RuleTitlesStatusLabelsAndTones)
     EXPECT_EQ(tone(FileConclusion::passesThisSpec), StatusTone::green);
     EXPECT_EQ(tone(FileConclusion::doesNotMatchThisSpec), StatusTone::red);
     EXPECT_EQ(tone(FileConclusion::couldNotBeDetermined), StatusTone::orange);
-    EXPECT_EQ(tone(FileConclusion::skipped), StatusTone::secondary);
+    EXPECT_EQ(tone(FileConclusion::skipped), StatusTone::dimmed);
 
     EXPECT_EQ(severityBadge(Severity::blocking), "Blocking");
     EXPECT_EQ(severityBadge(Severity::advisory), "Advisory");
@@ -208,15 +208,15 @@ TEST(PresentationTest, ResultRowDetails)
                        outcome(RuleID::fonts, RuleStatus::warning, Severity::advisory),
                        outcome(RuleID::metadata, RuleStatus::warning, std::nullopt),
                        outcome(RuleID::fileName, RuleStatus::fail, Severity::info)};
-    EXPECT_EQ(resultDetails(result), (std::vector<TonedText>{{"12 pages", StatusTone::secondary},
-                                                             {"2.3 MB", StatusTone::secondary},
+    EXPECT_EQ(resultDetails(result), (std::vector<TonedText>{{"12 pages", StatusTone::dimmed},
+                                                             {"2.3 MB", StatusTone::dimmed},
                                                              {"Page read failure", StatusTone::orange},
                                                              {"Failed: R03, R10", StatusTone::red},
                                                              {"Warnings: R07, R09", StatusTone::orange}}));
 
     const FileCheckResult skipped;
-    EXPECT_EQ(resultDetails(skipped), (std::vector<TonedText>{{"\u2014 pages", StatusTone::secondary},
-                                                              {"\u2014", StatusTone::secondary}}));
+    EXPECT_EQ(resultDetails(skipped),
+              (std::vector<TonedText>{{"\u2014 pages", StatusTone::dimmed}, {"\u2014", StatusTone::dimmed}}));
 }
 
 } // namespace

@@ -19,7 +19,7 @@ protected:
     {
         checker.version = QStringLiteral("1.2.0");
         checker.announce();
-        window.present();
+        window.showAndRaise();
     }
 
     std::string value(const char* objectName) const

@@ -128,7 +128,7 @@ TEST_F(SpecChooserTest, ManyCardsScrollInsteadOfSqueezingTheMainArea)
     EXPECT_TRUE(scrollArea().verticalScrollBar()->isVisible());
     EXPECT_GT(scrollArea().verticalScrollBar()->maximum(), 0);
     EXPECT_GE(find(QStringLiteral("mainArea")).height(), 200);
-    EXPECT_LE(find(QStringLiteral("contentView")).height(), 880)
+    EXPECT_LE(find(QStringLiteral("windowContent")).height(), 880)
         << "the cards do not make the window open taller";
     EXPECT_EQ(window->size(), opened) << "the window did not grow";
     std::vector<std::filesystem::path> files;

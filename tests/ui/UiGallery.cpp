@@ -1,4 +1,5 @@
 #include "AppModelTestSupport.h"
+#include "FiftyFileBatch.h"
 #include "TemporaryFolder.h"
 #include "specs/SpecLoader.h"
 #include "ui/Badge.h"
@@ -229,18 +230,13 @@ QWidget* ruleRows(const Spec& spec)
 QWidget* icons()
 {
     QWidget* widget = page(360);
-    auto* layout = new QGridLayout(widget);
-    const std::vector<std::function<QIcon()>> makers{
-        Icons::findInDocument, Icons::warning,    Icons::removeFile, Icons::exportReceipt,
-        Icons::importSpec,     Icons::exportSpec, Icons::back};
-    for (int pass = 0; pass < 2; ++pass) {
-        Icons::setOwnIconsOnly(pass == 1);
-        layout->addWidget(new QLabel(pass == 0 ? QStringLiteral("Theme") : QStringLiteral("Own")), pass, 0);
-        for (std::size_t index = 0; index < makers.size(); ++index) {
-            auto* label = new QLabel;
-            label->setPixmap(makers[index]().pixmap(24, 24));
-            layout->addWidget(label, pass, static_cast<int>(index) + 1);
-        }
+    auto* layout = new QHBoxLayout(widget);
+    for (const std::function<QIcon()>& make : std::vector<std::function<QIcon()>>{
+             Icons::findInDocument, Icons::warning, Icons::removeFile, Icons::exportReceipt,
+             Icons::importSpec, Icons::exportSpec, Icons::back}) {
+        auto* label = new QLabel;
+        label->setPixmap(make().pixmap(24, 24));
+        layout->addWidget(label);
     }
     return widget;
 }
@@ -297,7 +293,7 @@ QWidget* updateOverlay(AppModel& model, bool failDownload)
     QWidget* widget = page(760);
     auto* layout = new QVBoxLayout(widget);
     auto* title = new QLabel(QStringLiteral("Pallowmere"));
-    title->setFont(Theme::font(TextStyle::largeTitle, QFont::Bold));
+    title->setFont(Theme::font(TextStyle::appTitle, QFont::Bold));
     layout->addWidget(title);
     auto* controls = new QHBoxLayout;
     controls->addWidget(new QPushButton(QStringLiteral("Choose Folder…")));
@@ -378,7 +374,7 @@ bool save(QWidget* widget, const QString& path)
 // A window that sizes itself, as it is shown.
 bool saveWindow(SettingsWindow* window, const QString& path)
 {
-    window->present();
+    window->showAndRaise();
     QCoreApplication::processEvents();
     const bool saved = window->grab().save(path);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
@@ -516,6 +512,32 @@ bool saveWindowStates(const std::function<QString(const char*)>& name)
     return allSaved;
 }
 
+// The window after a check of fifty files, as a laptop shows it: at the size it opens at on a
+// 1366 × 768 and a 1280 × 720 screen, and at its minimum size.
+bool saveFiftyFileWindows(const std::function<QString(const char*)>& name)
+{
+    bool allSaved = true;
+    const std::vector<std::pair<QSize, const char*>> sizes{
+        {MainWindow::openingSize(QSize(1366, 768)), "40-window-50-files-1366x768"},
+        {MainWindow::openingSize(QSize(1280, 720)), "41-window-50-files-1280x720"},
+        {QSize(0, 0), "42-window-50-files-minimum"}};
+    {
+        // Four cards wrap to a second row at the smallest width.
+        WindowState state([](AppModelFixture& fixture) {
+            fixture.specStore->saved = {userSpecDocument("imported-1"), userSpecDocument("imported-2")};
+        });
+        state.window->resize(0, 0);
+        allSaved &= state.save(name("43-window-four-specs-minimum"));
+    }
+    for (const auto& [size, file] : sizes) {
+        WindowState state;
+        state.fixture.finishBatch(*state.model, testing::fiftyFileResults(*state.model->selectedSpec()));
+        state.window->resize(size);
+        allSaved &= state.save(name(file));
+    }
+    return allSaved;
+}
+
 } // namespace
 } // namespace pallowmere
 
@@ -560,7 +582,6 @@ int main(int argc, char** argv)
             return folder.filePath(
                 QStringLiteral("%1-%2.png").arg(QLatin1String(state), QLatin1String(suffix)));
         };
-        Icons::setOwnIconsOnly(true);
         allSaved &= save(badges(), name("01-badges"));
         allSaved &= save(specCards(), name("02-spec-cards"));
         allSaved &= save(resultList(&results), name("03-result-rows"));
@@ -610,6 +631,7 @@ int main(int argc, char** argv)
         checker.manualCheck = true;
         allSaved &= saveWindow(new SettingsWindow(*updateModel), name("19-settings-checking"));
         allSaved &= saveWindowStates(name);
+        allSaved &= saveFiftyFileWindows(name);
         allSaved &= resultsArea(name);
     }
     return allSaved ? 0 : 1;
