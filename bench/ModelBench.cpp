@@ -83,7 +83,7 @@ int run(const Options& options)
         lastProbe = now;
     });
     QEventLoop loop;
-    QObject::connect(&model, &AppModel::isRunningChanged, [&] {
+    QObject::connect(&model, &AppModel::changed, [&] {
         if (!model.isRunning()) {
             loop.quit();
         }

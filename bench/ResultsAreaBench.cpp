@@ -127,7 +127,9 @@ int main(int argc, char** argv)
     for (const FileCheckResult& result : results) {
         paths.push_back(result.path);
     }
-    AppModelTestAccess::setFiles(*model, paths);
+    // Listed as the user lists files; the fixture's probe takes them as present.
+    fixture.listedFiles->insert(paths.begin(), paths.end());
+    model->addItems(paths);
     ResultsArea area(*model);
     area.resize(1000, 680);
     area.show();
