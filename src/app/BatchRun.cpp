@@ -28,6 +28,31 @@ QString text(const std::string& utf8)
 }
 
 // The first file that does not match the spec, else the first file.
+// The batch's files in its order, each taken from the results already delivered where that one is the
+// same, so a result that lists every page of a large file is not copied again.
+std::vector<FileCheckResult> inBatchOrder(std::vector<FileCheckResult> delivered,
+                                          const std::vector<FileCheckResult>& files)
+{
+    std::multimap<std::filesystem::path, std::size_t> byPath;
+    for (std::size_t index = 0; index < delivered.size(); ++index) {
+        byPath.emplace(delivered[index].path, index);
+    }
+    std::vector<FileCheckResult> ordered;
+    ordered.reserve(files.size());
+    for (const FileCheckResult& file : files) {
+        const auto [first, last] = byPath.equal_range(file.path);
+        const auto same =
+            std::find_if(first, last, [&](const auto& entry) { return delivered[entry.second] == file; });
+        if (same == last) {
+            ordered.push_back(file);
+        } else {
+            ordered.push_back(std::move(delivered[same->second]));
+            byPath.erase(same);
+        }
+    }
+    return ordered;
+}
+
 std::optional<std::filesystem::path> resultToSelect(const std::vector<FileCheckResult>& files)
 {
     const auto failed = std::find_if(files.begin(), files.end(), [](const FileCheckResult& file) {
@@ -219,7 +244,7 @@ void BatchRun::handleFinished(BatchResult batch)
     const int fileCount = static_cast<int>(batch.files.size());
     auto selected = resultToSelect(batch.files);
     const QString line = summaryLine(batch);
-    changes_.assign(results_, batch.files, ModelProperty::results);
+    changes_.assign(results_, inBatchOrder(std::move(results_), batch.files), ModelProperty::results);
     changes_.assign(summary_, std::optional(std::move(batch)), ModelProperty::summary);
     changes_.assign(isRunning_, false, ModelProperty::isRunning);
     changes_.assign(runTotal_, fileCount, ModelProperty::runTotal);
