@@ -378,7 +378,7 @@ QWidget* ResultDetailPane::makeOutcomeRow(const RuleOutcome& outcome, std::size_
         }
         if (outcome.evidence.size() < evidenceCount) {
             const auto rest = static_cast<std::int64_t>(evidenceCount - outcome.evidence.size());
-            auto* more = makeText(moreEvidenceText(rest), caption, Theme::secondary(colours), true, row);
+            auto* more = makeText(moreEvidenceText(rest), caption, Theme::dimmed(colours), true, row);
             more->setObjectName(QStringLiteral("evidenceMore"));
             evidence->addWidget(more);
         }
