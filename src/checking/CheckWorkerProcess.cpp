@@ -100,22 +100,32 @@ int CheckWorkerProcess::reap()
     return *status_;
 }
 
-std::string CheckWorkerProcess::endReason(int status, std::string_view otherwise)
+CheckWorkerFailure CheckWorkerProcess::endedFailure(int status, std::string_view otherwise)
 {
+    using Kind = CheckWorkerFailure::Kind;
     if (WIFEXITED(status)) {
+        if (WEXITSTATUS(status) == CheckWorkerProtocol::outOfMemoryExitStatus) {
+            return CheckWorkerFailure("the worker ran out of memory", Kind::outOfMemory);
+        }
         switch (static_cast<SandboxStep>(WEXITSTATUS(status))) {
         case SandboxStep::process:
-            return "the worker could not enter its sandbox: it could not detach from the application";
+            return CheckWorkerFailure(
+                "the worker could not enter its sandbox: it could not detach from the application",
+                Kind::refusedSandbox);
         case SandboxStep::fileAccess:
-            return "the worker could not enter its sandbox: its file-access rules could not be set up";
+            return CheckWorkerFailure(
+                "the worker could not enter its sandbox: its file-access rules could not be set up",
+                Kind::refusedSandbox);
         case SandboxStep::systemCalls:
-            return "the worker could not enter its sandbox: its system-call filter could not be set up";
+            return CheckWorkerFailure(
+                "the worker could not enter its sandbox: its system-call filter could not be set up",
+                Kind::refusedSandbox);
         }
         if (WEXITSTATUS(status) == 127) {
-            return "the worker could not be started";
+            return CheckWorkerFailure("the worker could not be started");
         }
     }
-    return std::string(otherwise);
+    return CheckWorkerFailure(std::string(otherwise));
 }
 
 std::filesystem::path CheckWorkerProcess::defaultExecutable()
@@ -153,7 +163,7 @@ void CheckWorkerProcess::sendFramed(const std::string& bytes)
         const ssize_t n = Files::retryOnInterrupt(
             [&] { return ::send(socket_.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL); });
         if (n <= 0) {
-            throw CheckWorkerFailure(endReason(reap(), "the worker ended before taking its request"));
+            throw endedFailure(reap(), "the worker ended before taking its request");
         }
         sent += static_cast<std::size_t>(n);
     }
@@ -187,19 +197,10 @@ std::optional<FileCheckResult> CheckWorkerProcess::receive()
     if (!message) {
         if (ended) {
             const int status = reap();
-            if (WIFEXITED(status) && WEXITSTATUS(status) == CheckWorkerProtocol::outOfMemoryExitStatus) {
-                throw CheckWorkerFailure("the worker ran out of memory",
-                                         CheckWorkerFailure::Kind::outOfMemory);
-            }
-            const bool refusedSandbox = WIFEXITED(status) &&
-                                        WEXITSTATUS(status) >= static_cast<int>(SandboxStep::process) &&
-                                        WEXITSTATUS(status) <= static_cast<int>(SandboxStep::systemCalls);
-            throw CheckWorkerFailure(
-                endReason(status,
-                          WIFSIGNALED(status)
-                              ? "the worker ended by signal " + std::to_string(WTERMSIG(status))
-                              : "the worker ended with status " + std::to_string(WEXITSTATUS(status))),
-                refusedSandbox ? CheckWorkerFailure::Kind::refusedSandbox : CheckWorkerFailure::Kind::ended);
+            throw endedFailure(status,
+                               WIFSIGNALED(status)
+                                   ? "the worker ended by signal " + std::to_string(WTERMSIG(status))
+                                   : "the worker ended with status " + std::to_string(WEXITSTATUS(status)));
         }
         return std::nullopt;
     }

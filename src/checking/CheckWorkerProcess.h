@@ -99,9 +99,9 @@ public:
     std::optional<FileCheckResult> receive();
 
 private:
-    // Why a worker ended, from its wait status: that it refused to check and why, that it could not be
-    // started, or else `otherwise`.
-    static std::string endReason(int status, std::string_view otherwise);
+    // What a worker's end means, from its wait status: that it ran out of memory, that it refused to
+    // check and why, that it could not be started, or else `otherwise`.
+    static CheckWorkerFailure endedFailure(int status, std::string_view otherwise);
     void sendFramed(const std::string& bytes);
     // Kills the process if it still runs and collects it; how it ended, as waitpid tells.
     int reap();
