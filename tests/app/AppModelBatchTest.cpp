@@ -258,6 +258,19 @@ TEST_F(AppModelBatchTest, FinishedShowsTheBatchInInputOrderWithItsSummary)
     EXPECT_TRUE(fixture.engine->isEnded());
 }
 
+// The results shown are the batch's own, also where a result delivered earlier says otherwise.
+TEST_F(AppModelBatchTest, FinishedShowsTheBatchsResultsOverThoseDeliveredBefore)
+{
+    startRun({batchPath("a.pdf"), batchPath("b.pdf")});
+    finish({"b.pdf", "a.pdf"});
+    const BatchResult batch =
+        batchOf({result("a.pdf"), result("b.pdf", FileConclusion::doesNotMatchThisSpec)});
+    fixture.engine->send(CheckEvent::finished(batch));
+    deliverEvents();
+
+    EXPECT_EQ(model->results(), batch.files);
+}
+
 TEST_F(AppModelBatchTest, TheSummaryLineCountsEachConclusionAndRoundsLikePrintf)
 {
     const BatchResult batch =
