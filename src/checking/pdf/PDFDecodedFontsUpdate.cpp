@@ -189,21 +189,38 @@ std::optional<std::string> decodedFontsUpdate(QPDF& qpdf, std::string_view bytes
                                               const std::vector<QPDFObjectHandle>& pages,
                                               const StopCheck& stop)
 {
-    try {
-        if (bytes.substr(0, 5) != "%PDF-" || qpdf.isEncrypted() || qpdf.isLinearized() ||
-            qpdf.anyWarnings()) {
-            return std::nullopt;
-        }
-        const std::optional<std::uint64_t> previous = lastStartXRef(bytes);
-        QPDFObjectHandle trailer = qpdf.getTrailer();
-        QPDFObjectHandle root = trailer.getKey("/Root");
-        QPDFObjectHandle size = trailer.getKey("/Size");
-        if (!previous || !root.isIndirect() || !size.isInteger()) {
-            return std::nullopt;
-        }
+    DecodedFontsUpdate update(bytes);
+    if (!update.addPages(qpdf, pages, stop)) {
+        return std::nullopt;
+    }
+    return update.finish(qpdf);
+}
 
+DecodedFontsUpdate::DecodedFontsUpdate(std::string_view bytes)
+    : bytes_(bytes)
+    , previous_(lastStartXRef(bytes))
+    , budget_(largestUpdate)
+{}
+
+bool DecodedFontsUpdate::admits(QPDF& qpdf) const
+{
+    if (bytes_.substr(0, 5) != "%PDF-" || !previous_ || qpdf.isEncrypted() || qpdf.isLinearized() ||
+        qpdf.anyWarnings()) {
+        return false;
+    }
+    QPDFObjectHandle trailer = qpdf.getTrailer();
+    return trailer.getKey("/Root").isIndirect() && trailer.getKey("/Size").isInteger();
+}
+
+bool DecodedFontsUpdate::addPages(QPDF& qpdf, const std::vector<QPDFObjectHandle>& pages,
+                                  const StopCheck& stop)
+{
+    try {
+        if (failed_ || !admits(qpdf)) {
+            failed_ = true;
+            return false;
+        }
         FontStreams streams;
-        PDFResourceWalk::FormScanMemo memo;
         for (QPDFObjectHandle page : pages) {
             if (page.isNull()) {
                 continue;
@@ -211,30 +228,47 @@ std::optional<std::string> decodedFontsUpdate(QPDF& qpdf, std::string_view bytes
             auto resources = PDFResourceWalk::inheritedResources(page);
             if (!resources.isNull() &&
                 !PDFResourceWalk::forEachFont(
-                    resources, memo, stop,
+                    resources, memo_, stop,
                     [&](const std::string&, QPDFObjectHandle font) { addFontStreams(font, streams); })) {
-                return std::nullopt;
+                failed_ = true;
+                return false;
             }
         }
-
-        // Offsets count from the file's first byte, the update starting on a line of its own.
-        std::string update = "\n";
-        std::size_t budget = largestUpdate;
-        XRefEntries entries;
         for (const auto& [id, stream] : streams) {
             if (stop.stopRequested()) {
-                return std::nullopt;
+                failed_ = true;
+                return false;
             }
-            if (auto object = decodedObject(stream, budget)) {
-                entries.emplace(id.getObj(), std::pair{bytes.size() + update.size(), id.getGen()});
+            if (objects_.count(id) == 0) {
+                objects_.emplace(id, decodedObject(stream, budget_));
+            }
+        }
+        return true;
+    } catch (const std::exception&) {
+        failed_ = true;
+        return false;
+    }
+}
+
+std::optional<std::string> DecodedFontsUpdate::finish(QPDF& qpdf) const
+{
+    try {
+        if (failed_ || qpdf.anyWarnings()) {
+            return std::nullopt;
+        }
+        // Offsets count from the file's first byte, the update starting on a line of its own.
+        std::string update = "\n";
+        XRefEntries entries;
+        for (const auto& [id, object] : objects_) {
+            if (object) {
+                entries.emplace(id.getObj(), std::pair{bytes_.size() + update.size(), id.getGen()});
                 update += *object;
             }
         }
-        if (entries.empty() || qpdf.anyWarnings()) {
+        if (entries.empty()) {
             return std::nullopt;
         }
-
-        appendXRefSection(update, bytes.size(), entries, trailer, *previous);
+        appendXRefSection(update, bytes_.size(), entries, qpdf.getTrailer(), *previous_);
         return update;
     } catch (const std::exception&) {
         return std::nullopt;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "checking/pdf/PDFResourceWalk.h"
 #include "checking/pdf/StopCheck.h"
 
 #include <qpdf/QPDF.hh>
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,5 +24,31 @@ namespace pallowmere {
 std::optional<std::string> decodedFontsUpdate(QPDF& qpdf, std::string_view bytes,
                                               const std::vector<QPDFObjectHandle>& pages,
                                               const StopCheck& stop);
+
+/// The same update gathered over several QPDF objects opened in turn on the same bytes, each given the
+/// pages it reads: streams met again are decoded once, and the update is what decodedFontsUpdate() gives
+/// for all the pages at once.
+class DecodedFontsUpdate
+{
+public:
+    explicit DecodedFontsUpdate(std::string_view bytes);
+
+    /// Decodes the streams these pages reach that no earlier call met. False, for good, on anything
+    /// that leaves the update none.
+    bool addPages(QPDF& qpdf, const std::vector<QPDFObjectHandle>& pages, const StopCheck& stop);
+    /// The update; qpdf is the object given the last pages.
+    std::optional<std::string> finish(QPDF& qpdf) const;
+
+private:
+    bool admits(QPDF& qpdf) const;
+
+    std::string_view bytes_;
+    std::optional<std::uint64_t> previous_;
+    PDFResourceWalk::FormScanMemo memo_;
+    // Each stream met, with its object written again; none for a stream kept as stored.
+    std::map<QPDFObjGen, std::optional<std::string>> objects_;
+    std::size_t budget_;
+    bool failed_ = false;
+};
 
 } // namespace pallowmere

@@ -33,6 +33,9 @@ constexpr int kidsPerStopPoll = 256;
 constexpr int pagesPerReader = 32;
 constexpr int pagesPerTurn = 8;
 
+// The pages whose structure one QPDF object reads before a fresh one takes over; see ChunkedPass.
+constexpr int pagesPerStructureChunk = 64;
+
 // Files up to this size are read into memory once: qpdf reading from a file seeks for every object,
 // which costs more than the parsing itself. Larger files are read from disk to bound memory.
 constexpr std::uintmax_t largestFileReadIntoMemory = 64 * 1024 * 1024;
@@ -90,9 +93,284 @@ std::string fontKey(const PDFFontUsage& usage)
            (usage.hasFontDescriptor ? "|true" : "|false");
 }
 
+std::optional<PDFAnnotationTypes> annotationTypesOf(QPDFObjectHandle page)
+{
+    try {
+        if (page.isNull()) {
+            return std::nullopt;
+        }
+        PDFAnnotationTypes types;
+        auto annotations = page.getKey("/Annots");
+        if (!annotations.isArray()) {
+            return types;
+        }
+        for (auto annotation : annotations.aitems()) {
+            if (annotation.isDictionary()) {
+                types.push_back(PDFResourceWalk::nameText(annotation.getKey("/Subtype")));
+            }
+        }
+        return types;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<PDFDocumentAttributes> attributesOf(QPDF& qpdf)
+{
+    try {
+        auto info = PDFResourceWalk::dictionary(qpdf.getTrailer(), "/Info");
+        if (info.isNull()) {
+            return std::nullopt;
+        }
+        PDFDocumentAttributes attributes;
+        attributes.title = infoText(info, "/Title");
+        attributes.author = infoText(info, "/Author");
+        attributes.subject = infoText(info, "/Subject");
+        attributes.keywords = infoText(info, "/Keywords");
+        attributes.creator = infoText(info, "/Creator");
+        attributes.producer = infoText(info, "/Producer");
+        return attributes;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The fonts a page's resources reach, each credited to pageNumber, appended to fonts unless seen before.
+bool addPageFonts(QPDFObjectHandle page, int pageNumber, PDFResourceWalk::FormScanMemo& memo,
+                  const StopCheck& stop, std::unordered_set<std::string>& seen,
+                  std::vector<PDFFontUsage>& fonts)
+{
+    std::vector<PDFFontUsage> entries;
+    try {
+        auto resources = PDFResourceWalk::inheritedResources(page);
+        if (!resources.isNull() &&
+            !PDFResourceWalk::scanPageFonts(resources, pageNumber, memo, stop, entries)) {
+            return false;
+        }
+    } catch (const std::exception&) {
+        entries.clear();
+    }
+    for (auto& entry : entries) {
+        if (seen.insert(fontKey(entry)).second) {
+            fonts.push_back(std::move(entry));
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<QPDF> qpdfOnBytes(const std::filesystem::path& file, const std::string& bytes)
+{
+    auto qpdf = std::make_unique<QPDF>();
+    qpdf->setSuppressWarnings(true);
+    qpdf->processMemoryFile(file.c_str(), bytes.data(), bytes.size(), "");
+    return qpdf;
+}
+
 } // namespace
 
+// Walks the page tree and gathers each page's facts a chunk of pages at a time, each chunk with a fresh
+// QPDF object on the same bytes, so that what qpdf parsed for one chunk is freed before the next: qpdf
+// keeps every object it parsed, whole object streams included, until the QPDF object goes. The tree's
+// nodes are found again in the next object by their ids. Without repairs an object reads the same in
+// every QPDF object on the bytes, so the facts are those one object gives; the pass gives up, for the
+// caller to read everything with one object, wherever that may not hold: a qpdf warning, a damaged
+// object, a node that cannot be found again by id, or a stop of the walk.
+class PDFFileDocument::ChunkedPass
+{
+public:
+    enum class Result
+    {
+        done,
+        stopped,
+        gaveUp
+    };
+
+    ChunkedPass(const PDFFileDocument& document, bool withFonts, const StopCheck& stop)
+        : document_(document)
+        , withFonts_(withFonts)
+        , stop_(stop)
+    {
+        if (document.fontStreams_ == PDFFontStreams::decodedOnce && !document.text_.isOpen()) {
+            decodedFonts_.emplace(*document.bytes_);
+        }
+    }
+
+    Result run()
+    {
+        try {
+            return walkAndGather();
+        } catch (const std::exception&) {
+            return Result::gaveUp;
+        }
+    }
+
+    Gathered gathered;
+    bool trusted = true;
+    std::optional<std::string> update;
+
+private:
+    struct Frame
+    {
+        // The /Kids array's id, or the id of the node holding it when the array is direct.
+        QPDFObjGen id;
+        bool heldByNode;
+        QPDFObjectHandle kids;
+        int next;
+        int count;
+    };
+
+    Result walkAndGather()
+    {
+        auto qpdf = qpdfOnBytes(document_.file_, *document_.bytes_);
+        auto root = PDFResourceWalk::dictionary(qpdf->getRoot(), "/Pages");
+        if (!root.isNull() && isPageTreeNode(root) && !enter(root)) {
+            return Result::gaveUp;
+        }
+        for (;;) {
+            std::vector<QPDFObjectHandle> pages;
+            if (!walkChunk(pages)) {
+                return Result::gaveUp;
+            }
+            if (!gatherChunk(*qpdf, pages)) {
+                return Result::stopped;
+            }
+            if (qpdf->anyWarnings()) {
+                return Result::gaveUp;
+            }
+            if (stack_.empty()) {
+                break;
+            }
+            pages.clear();
+            qpdf.reset();
+            qpdf = qpdfOnBytes(document_.file_, *document_.bytes_);
+            if (!resume(*qpdf)) {
+                return Result::gaveUp;
+            }
+        }
+        gathered.attributes = attributesOf(*qpdf);
+        if (decodedFonts_) {
+            update = decodedFonts_->finish(*qpdf);
+        }
+        if (qpdf->anyWarnings()) {
+            return Result::gaveUp;
+        }
+        return stop_.stopRequested() ? Result::stopped : Result::done;
+    }
+
+    // Adds the node's kids to the walk; false when they could not be found again by id.
+    bool enter(QPDFObjectHandle node)
+    {
+        if (node.isIndirect()) {
+            entered_.insert(node.getObjGen());
+        }
+        auto kids = node.getKey("/Kids");
+        if (!kids.isArray()) {
+            trusted = false;
+            return true;
+        }
+        // A /Kids array shared by several nodes is walked once, as the walk with one object does.
+        if (kids.isIndirect() && !entered_.insert(kids.getObjGen()).second) {
+            trusted = false;
+            return true;
+        }
+        if (!kids.isIndirect() && !node.isIndirect()) {
+            return false;
+        }
+        const bool heldByNode = !kids.isIndirect();
+        stack_.push_back(
+            {heldByNode ? node.getObjGen() : kids.getObjGen(), heldByNode, kids, 0, kids.getArrayNItems()});
+        return true;
+    }
+
+    // The walk of walkKids() up to a chunk's pages; false to give up.
+    bool walkChunk(std::vector<QPDFObjectHandle>& pages)
+    {
+        while (!stack_.empty() && pages.size() < static_cast<std::size_t>(document_.pagesPerChunk_)) {
+            auto& frame = stack_.back();
+            if (frame.next >= frame.count) {
+                stack_.pop_back();
+                continue;
+            }
+            if (++steps_ % kidsPerStopPoll == 0 && document_.stop_.stopRequested()) {
+                return false;
+            }
+            auto kid = frame.kids.getArrayItem(frame.next++);
+            if (!kid.isDictionary()) {
+                pages.push_back(QPDFObjectHandle::newNull());
+                trusted = false;
+            } else if (!isPageTreeNode(kid)) {
+                pages.push_back(kid);
+            } else if (kid.isIndirect() && entered_.count(kid.getObjGen()) > 0) {
+                trusted = false;
+            } else if (!enter(kid)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The walk's arrays as the fresh object reads them; false when one is not what it was.
+    bool resume(QPDF& qpdf)
+    {
+        for (Frame& frame : stack_) {
+            auto holder = qpdf.getObject(frame.id);
+            frame.kids = frame.heldByNode ? holder.getKey("/Kids") : holder;
+            if (!frame.kids.isArray() || frame.kids.getArrayNItems() != frame.count) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The facts of the chunk's pages, as gatherStructure() reads them with one object; false on a stop.
+    bool gatherChunk(QPDF& qpdf, const std::vector<QPDFObjectHandle>& pages)
+    {
+        for (QPDFObjectHandle page : pages) {
+            if (stop_.stopRequested()) {
+                return false;
+            }
+            if (page.isNull()) {
+                gathered.pages.emplace_back();
+            } else {
+                gathered.pages.emplace_back(PDFFilePage::readFacts(page, stop_));
+            }
+            gathered.annotationTypes.push_back(annotationTypesOf(page));
+        }
+        if (withFonts_) {
+            for (QPDFObjectHandle page : pages) {
+                ++pageNumber_;
+                if (stop_.stopRequested() ||
+                    !addPageFonts(page, pageNumber_, fontMemo_, stop_, seenFonts_, gathered.fonts)) {
+                    return false;
+                }
+            }
+        }
+        // A file the update cannot be built for is read as stored, as with one object.
+        if (decodedFonts_) {
+            decodedFonts_->addPages(qpdf, pages, stop_);
+        }
+        return !stop_.stopRequested();
+    }
+
+    const PDFFileDocument& document_;
+    bool withFonts_;
+    const StopCheck& stop_;
+    std::vector<Frame> stack_;
+    std::set<QPDFObjGen> entered_;
+    int steps_ = 0;
+    int pageNumber_ = 0;
+    PDFResourceWalk::FormScanMemo fontMemo_;
+    std::unordered_set<std::string> seenFonts_;
+    std::optional<DecodedFontsUpdate> decodedFonts_;
+};
+
 PDFOpenedFile openPDF(const std::filesystem::path& path, const StopCheck& stop, PDFFontStreams fontStreams)
+{
+    return openPDF(path, stop, fontStreams, pagesPerStructureChunk);
+}
+
+PDFOpenedFile openPDF(const std::filesystem::path& path, const StopCheck& stop, PDFFontStreams fontStreams,
+                      int pagesPerChunk)
 {
     PDFOpenedFile opened;
     // Declared before the QPDF object, which reads from it until it is destroyed.
@@ -126,8 +404,8 @@ PDFOpenedFile openPDF(const std::filesystem::path& path, const StopCheck& stop, 
         return opened;
     }
     try {
-        opened.document =
-            std::make_unique<PDFFileDocument>(path, std::move(bytes), std::move(qpdf), stop, fontStreams);
+        opened.document = std::make_unique<PDFFileDocument>(path, std::move(bytes), std::move(qpdf), stop,
+                                                            fontStreams, pagesPerChunk);
     } catch (const std::exception&) {
         opened.document.reset();
     }
@@ -135,41 +413,73 @@ PDFOpenedFile openPDF(const std::filesystem::path& path, const StopCheck& stop, 
 }
 
 PDFFileDocument::PDFFileDocument(std::filesystem::path file, std::unique_ptr<std::string> bytes,
-                                 std::unique_ptr<QPDF> qpdf, StopCheck stop, PDFFontStreams fontStreams)
+                                 std::unique_ptr<QPDF> qpdf, StopCheck stop, PDFFontStreams fontStreams,
+                                 int pagesPerChunk)
     : file_(std::move(file))
     , bytes_(std::move(bytes))
     , qpdf_(std::move(qpdf))
     , stop_(std::move(stop))
     , fontStreams_(fontStreams)
+    , pagesPerChunk_(pagesPerChunk)
     , text_(file_, bytes_.get())
 {
-    walkPageTree();
-}
-
-void PDFFileDocument::walkPageTree()
-{
     auto root = PDFResourceWalk::dictionary(qpdf_->getRoot(), "/Pages");
-    long long reported = -1;
     if (!root.isNull()) {
         auto count = root.getKey("/Count");
         if (count.isInteger() && count.getIntValue() >= 0) {
-            reported = std::min<long long>(count.getIntValue(), INT_MAX);
+            claimedPageCount_ = std::min<long long>(count.getIntValue(), INT_MAX);
         }
     }
-    if (!root.isNull() && isPageTreeNode(root)) {
+    const bool isTree = !root.isNull() && isPageTreeNode(root);
+    // Chunks need fresh QPDF objects that read the file as this one does: the same bytes in memory, and
+    // nothing repaired or decrypted on the way.
+    walkPending_ = pagesPerChunk_ > 0 && bytes_ && !qpdf_->isEncrypted() && !qpdf_->anyWarnings();
+    if (!walkPending_) {
+        walkPageTree(isTree ? root : QPDFObjectHandle::newNull());
+    }
+}
+
+void PDFFileDocument::walkPageTree(QPDFObjectHandle root) const
+{
+    if (!root.isNull()) {
         try {
             walkKids(root);
         } catch (const std::exception&) {
             walkTrusted_ = false;
         }
     }
-    walkedPageCount_ = pages_.size();
-    const long long walked = std::min<long long>(static_cast<long long>(walkedPageCount_), INT_MAX);
-    // A file that claims fewer pages than it has must not leave pages silently unchecked.
-    reportedPageCount_ = static_cast<int>(std::max(reported < 0 ? walked : reported, walked));
+    setWalkedPageCount(pages_.size());
 }
 
-void PDFFileDocument::walkKids(QPDFObjectHandle root)
+void PDFFileDocument::setWalkedPageCount(std::size_t count) const
+{
+    walkedPageCount_ = count;
+    const long long walked = std::min<long long>(static_cast<long long>(walkedPageCount_), INT_MAX);
+    // A file that claims fewer pages than it has must not leave pages silently unchecked.
+    reportedPageCount_ =
+        static_cast<int>(std::max(claimedPageCount_ < 0 ? walked : claimedPageCount_, walked));
+}
+
+void PDFFileDocument::finishWalk() const
+{
+    if (!walkPending_) {
+        return;
+    }
+    walkPending_ = false;
+    QPDFObjectHandle root;
+    try {
+        root = PDFResourceWalk::dictionary(qpdf_->getRoot(), "/Pages");
+        if (!root.isNull() && !isPageTreeNode(root)) {
+            root = QPDFObjectHandle::newNull();
+        }
+    } catch (const std::exception&) {
+        walkTrusted_ = false;
+        root = QPDFObjectHandle::newNull();
+    }
+    walkPageTree(root);
+}
+
+void PDFFileDocument::walkKids(QPDFObjectHandle root) const
 {
     struct Frame
     {
@@ -231,6 +541,7 @@ void PDFFileDocument::walkKids(QPDFObjectHandle root)
 
 QPDFObjectHandle PDFFileDocument::walkedPage(int index) const
 {
+    finishWalk();
     if (index < 0 || static_cast<std::size_t>(index) >= pages_.size()) {
         return QPDFObjectHandle::newNull();
     }
@@ -239,17 +550,20 @@ QPDFObjectHandle PDFFileDocument::walkedPage(int index) const
 
 int PDFFileDocument::pageCount() const
 {
+    finishWalk();
     return reportedPageCount_;
 }
 
 int PDFFileDocument::obtainablePageCount() const
 {
+    finishWalk();
     return static_cast<int>(
         std::min<std::size_t>(walkedPageCount_, static_cast<std::size_t>(reportedPageCount_)));
 }
 
 std::unique_ptr<PDFPage> PDFFileDocument::page(int index) const
 {
+    finishWalk();
     if (index < 0 || static_cast<std::size_t>(index) >= walkedPageCount_ || !walkTrusted_) {
         return nullptr;
     }
@@ -275,25 +589,7 @@ std::optional<PDFAnnotationTypes> PDFFileDocument::annotationTypes(int index) co
         }
         return gathered_->annotationTypes[static_cast<std::size_t>(index)];
     }
-    try {
-        auto page = walkedPage(index);
-        if (page.isNull()) {
-            return std::nullopt;
-        }
-        PDFAnnotationTypes types;
-        auto annotations = page.getKey("/Annots");
-        if (!annotations.isArray()) {
-            return types;
-        }
-        for (auto annotation : annotations.aitems()) {
-            if (annotation.isDictionary()) {
-                types.push_back(PDFResourceWalk::nameText(annotation.getKey("/Subtype")));
-            }
-        }
-        return types;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return annotationTypesOf(walkedPage(index));
 }
 
 std::optional<PDFDocumentAttributes> PDFFileDocument::attributes() const
@@ -301,22 +597,7 @@ std::optional<PDFDocumentAttributes> PDFFileDocument::attributes() const
     if (gathered_) {
         return gathered_->attributes;
     }
-    try {
-        auto info = PDFResourceWalk::dictionary(qpdf_->getTrailer(), "/Info");
-        if (info.isNull()) {
-            return std::nullopt;
-        }
-        PDFDocumentAttributes attributes;
-        attributes.title = infoText(info, "/Title");
-        attributes.author = infoText(info, "/Author");
-        attributes.subject = infoText(info, "/Subject");
-        attributes.keywords = infoText(info, "/Keywords");
-        attributes.creator = infoText(info, "/Creator");
-        attributes.producer = infoText(info, "/Producer");
-        return attributes;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return attributesOf(*qpdf_);
 }
 
 std::vector<PDFFontUsage> PDFFileDocument::scanFonts(const StopCheck& stop) const
@@ -328,24 +609,14 @@ std::vector<PDFFontUsage> PDFFileDocument::scanFonts(const StopCheck& stop) cons
     std::unordered_set<std::string> seen;
     PDFResourceWalk::FormScanMemo memo;
     forEachPage(stop, [&](int number) {
-        std::vector<PDFFontUsage> entries;
-        try {
-            auto resources = PDFResourceWalk::inheritedResources(walkedPage(number - 1));
-            if (!resources.isNull() &&
-                !PDFResourceWalk::scanPageFonts(resources, number, memo, stop, entries)) {
-                return false;
-            }
-        } catch (const std::exception&) {
-            entries.clear();
-        }
-        for (auto& entry : entries) {
-            if (seen.insert(fontKey(entry)).second) {
-                fonts.push_back(std::move(entry));
-            }
-        }
-        return true;
+        return addPageFonts(walkedPage(number - 1), number, memo, stop, seen, fonts);
     });
     return fonts;
+}
+
+std::string_view PDFFileDocument::textBytes() const
+{
+    return bytes_ ? std::string_view(*bytes_) : std::string_view();
 }
 
 std::optional<std::vector<int>> PDFFileDocument::characterCounts(int readers, const StopCheck& stop) const
@@ -404,6 +675,42 @@ bool PDFFileDocument::gatherStructure(bool withFonts, const StopCheck& stop)
     if (gathered_) {
         return !stop.stopRequested();
     }
+    if (walkPending_) {
+        // The chunks' objects replace the one the file was opened with.
+        qpdf_.reset();
+        ChunkedPass pass(*this, withFonts, stop);
+        const ChunkedPass::Result result = pass.run();
+        if (result == ChunkedPass::Result::done) {
+            walkPending_ = false;
+            walkTrusted_ = pass.trusted;
+            setWalkedPageCount(pass.gathered.pages.size());
+            if (!walkTrusted_) {
+                std::fill(pass.gathered.pages.begin(), pass.gathered.pages.end(), std::nullopt);
+            }
+            gathered_ = std::move(pass.gathered);
+            gatheredInChunks_ = true;
+            appendUpdate(std::move(pass.update));
+            return true;
+        }
+        reopen();
+        if (result == ChunkedPass::Result::stopped) {
+            return false;
+        }
+        finishWalk();
+    }
+    return gatherFromOneQPDF(withFonts, stop);
+}
+
+void PDFFileDocument::reopen()
+{
+    qpdf_ = qpdfOnBytes(file_, *bytes_);
+    pages_ = {};
+    walkTrusted_ = true;
+    walkPending_ = true;
+}
+
+bool PDFFileDocument::gatherFromOneQPDF(bool withFonts, const StopCheck& stop)
+{
     Gathered gathered;
     gathered.pages.reserve(walkedPageCount_);
     gathered.annotationTypes.reserve(walkedPageCount_);
@@ -435,13 +742,18 @@ bool PDFFileDocument::gatherStructure(bool withFonts, const StopCheck& stop)
     // The handles refer into the QPDF object's cache, which goes with it.
     pages_ = {};
     qpdf_.reset();
+    appendUpdate(std::move(update));
+    return true;
+}
+
+void PDFFileDocument::appendUpdate(std::optional<std::string> update)
+{
     if (update) {
         bytes_->reserve(bytes_->size() + update->size());
         bytes_->append(*update);
         update.reset();
     }
     malloc_trim(0);
-    return true;
 }
 
 } // namespace pallowmere
