@@ -250,7 +250,7 @@ bool DecodedFontsUpdate::addPages(QPDF& qpdf, const std::vector<QPDFObjectHandle
     }
 }
 
-std::optional<std::string> DecodedFontsUpdate::finish(QPDF& qpdf) const
+std::optional<std::string> DecodedFontsUpdate::finish(QPDF& qpdf)
 {
     try {
         if (failed_ || qpdf.anyWarnings()) {
@@ -259,10 +259,12 @@ std::optional<std::string> DecodedFontsUpdate::finish(QPDF& qpdf) const
         // Offsets count from the file's first byte, the update starting on a line of its own.
         std::string update = "\n";
         XRefEntries entries;
-        for (const auto& [id, object] : objects_) {
+        for (auto& [id, object] : objects_) {
             if (object) {
                 entries.emplace(id.getObj(), std::pair{bytes_.size() + update.size(), id.getGen()});
                 update += *object;
+                // The decoded fonts are held once, not twice, however large.
+                object.reset();
             }
         }
         if (entries.empty()) {

@@ -36,8 +36,8 @@ public:
     /// Decodes the streams these pages reach that no earlier call met. False, for good, on anything
     /// that leaves the update none.
     bool addPages(QPDF& qpdf, const std::vector<QPDFObjectHandle>& pages, const StopCheck& stop);
-    /// The update; qpdf is the object given the last pages.
-    std::optional<std::string> finish(QPDF& qpdf) const;
+    /// The update, once; qpdf is the object given the last pages.
+    std::optional<std::string> finish(QPDF& qpdf);
 
 private:
     bool admits(QPDF& qpdf) const;

@@ -5,6 +5,7 @@
 #include "checking/pdf/PDFFilePage.h"
 #include "checking/pdf/PDFResourceWalk.h"
 
+#include <dlfcn.h>
 #include <malloc.h>
 
 #include <qpdf/QPDFExc.hh>
@@ -33,8 +34,11 @@ constexpr int kidsPerStopPoll = 256;
 constexpr int pagesPerReader = 32;
 constexpr int pagesPerTurn = 8;
 
-// The pages whose structure one QPDF object reads before a fresh one takes over; see ChunkedPass.
-constexpr int pagesPerStructureChunk = 64;
+// The structure is read in chunks of pages, each with a fresh QPDF object (see ChunkedPass). A chunk
+// ends once its pages took this much memory; every fresh object reads the whole xref table again, so
+// chunks that took less would cost more time than they save memory.
+constexpr long long bytesPerChunk = 32LL * 1024 * 1024;
+constexpr std::size_t leastPagesPerChunk = 16;
 
 // Files up to this size are read into memory once: qpdf reading from a file seeks for every object,
 // which costs more than the parsing itself. Larger files are read from disk to bound memory.
@@ -166,6 +170,37 @@ std::unique_ptr<QPDF> qpdfOnBytes(const std::filesystem::path& file, const std::
     return qpdf;
 }
 
+// The bytes the calling thread holds allocated, counted from an arbitrary start: jemalloc's own counters
+// where it is the allocator (the worker), glibc's arena figures otherwise.
+class HeapUse
+{
+public:
+    HeapUse()
+    {
+        using Mallctl = int (*)(const char*, void*, std::size_t*, void*, std::size_t);
+        const auto mallctl = reinterpret_cast<Mallctl>(dlsym(RTLD_DEFAULT, "mallctl"));
+        std::size_t size = sizeof(std::uint64_t*);
+        if (!mallctl || mallctl("thread.allocatedp", &allocated_, &size, nullptr, 0) != 0 ||
+            mallctl("thread.deallocatedp", &deallocated_, &size, nullptr, 0) != 0) {
+            allocated_ = nullptr;
+            deallocated_ = nullptr;
+        }
+    }
+
+    long long bytes() const
+    {
+        if (allocated_ && deallocated_) {
+            return static_cast<long long>(*allocated_ - *deallocated_);
+        }
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<long long>(info.uordblks + info.hblkhd);
+    }
+
+private:
+    std::uint64_t* allocated_ = nullptr;
+    std::uint64_t* deallocated_ = nullptr;
+};
+
 } // namespace
 
 // Walks the page tree and gathers each page's facts a chunk of pages at a time, each chunk with a fresh
@@ -195,10 +230,11 @@ public:
         }
     }
 
-    Result run()
+    // Reads the first chunk with qpdf, the object the file was opened with.
+    Result run(std::unique_ptr<QPDF> qpdf)
     {
         try {
-            return walkAndGather();
+            return walkAndGather(std::move(qpdf));
         } catch (const std::exception&) {
             return Result::gaveUp;
         }
@@ -219,20 +255,16 @@ private:
         int count;
     };
 
-    Result walkAndGather()
+    Result walkAndGather(std::unique_ptr<QPDF> qpdf)
     {
-        auto qpdf = qpdfOnBytes(document_.file_, *document_.bytes_);
         auto root = PDFResourceWalk::dictionary(qpdf->getRoot(), "/Pages");
         if (!root.isNull() && isPageTreeNode(root) && !enter(root)) {
             return Result::gaveUp;
         }
         for (;;) {
-            std::vector<QPDFObjectHandle> pages;
-            if (!walkChunk(pages)) {
-                return Result::gaveUp;
-            }
-            if (!gatherChunk(*qpdf, pages)) {
-                return Result::stopped;
+            const Step step = walkAndGatherChunk(*qpdf);
+            if (step != Step::chunkDone) {
+                return step == Step::stopped ? Result::stopped : Result::gaveUp;
             }
             if (qpdf->anyWarnings()) {
                 return Result::gaveUp;
@@ -240,7 +272,6 @@ private:
             if (stack_.empty()) {
                 break;
             }
-            pages.clear();
             qpdf.reset();
             qpdf = qpdfOnBytes(document_.file_, *document_.bytes_);
             if (!resume(*qpdf)) {
@@ -282,31 +313,79 @@ private:
         return true;
     }
 
-    // The walk of walkKids() up to a chunk's pages; false to give up.
-    bool walkChunk(std::vector<QPDFObjectHandle>& pages)
+    enum class Step
     {
-        while (!stack_.empty() && pages.size() < static_cast<std::size_t>(document_.pagesPerChunk_)) {
+        page,
+        chunkDone,
+        stopped,
+        gaveUp
+    };
+
+    // The walk of walkKids() on to the next page, or to the tree's end (chunkDone).
+    Step nextPage(QPDFObjectHandle& page)
+    {
+        while (!stack_.empty()) {
             auto& frame = stack_.back();
             if (frame.next >= frame.count) {
                 stack_.pop_back();
                 continue;
             }
             if (++steps_ % kidsPerStopPoll == 0 && document_.stop_.stopRequested()) {
-                return false;
+                return Step::gaveUp;
             }
             auto kid = frame.kids.getArrayItem(frame.next++);
             if (!kid.isDictionary()) {
-                pages.push_back(QPDFObjectHandle::newNull());
+                page = QPDFObjectHandle::newNull();
                 trusted = false;
-            } else if (!isPageTreeNode(kid)) {
-                pages.push_back(kid);
-            } else if (kid.isIndirect() && entered_.count(kid.getObjGen()) > 0) {
+                return Step::page;
+            }
+            if (!isPageTreeNode(kid)) {
+                page = kid;
+                return Step::page;
+            }
+            if (kid.isIndirect() && entered_.count(kid.getObjGen()) > 0) {
                 trusted = false;
             } else if (!enter(kid)) {
-                return false;
+                return Step::gaveUp;
             }
         }
-        return true;
+        return Step::chunkDone;
+    }
+
+    // Whether the chunk has read enough: a set number of pages, or about as much memory as a chunk may
+    // take, and never fewer pages than the least.
+    bool chunkFull(std::size_t pages, long long heapAtStart) const
+    {
+        if (document_.pagesPerChunk_ > 0) {
+            return pages >= static_cast<std::size_t>(document_.pagesPerChunk_);
+        }
+        return pages >= leastPagesPerChunk && heap_.bytes() - heapAtStart >= bytesPerChunk;
+    }
+
+    // Walks and gathers pages until the chunk is full or the tree ends (both chunkDone).
+    Step walkAndGatherChunk(QPDF& qpdf)
+    {
+        const long long heapAtStart = heap_.bytes();
+        std::vector<QPDFObjectHandle> pages;
+        while (!chunkFull(pages.size(), heapAtStart)) {
+            QPDFObjectHandle page;
+            const Step step = nextPage(page);
+            if (step != Step::page) {
+                if (step == Step::gaveUp) {
+                    return step;
+                }
+                break;
+            }
+            if (!gatherPage(page)) {
+                return Step::stopped;
+            }
+            pages.push_back(page);
+        }
+        // A file the update cannot be built for is read as stored, as with one object.
+        if (decodedFonts_) {
+            decodedFonts_->addPages(qpdf, pages, stop_);
+        }
+        return stop_.stopRequested() ? Step::stopped : Step::chunkDone;
     }
 
     // The walk's arrays as the fresh object reads them; false when one is not what it was.
@@ -322,34 +401,20 @@ private:
         return true;
     }
 
-    // The facts of the chunk's pages, as gatherStructure() reads them with one object; false on a stop.
-    bool gatherChunk(QPDF& qpdf, const std::vector<QPDFObjectHandle>& pages)
+    // The page's facts, as gatherStructure() reads them with one object; false on a stop.
+    bool gatherPage(QPDFObjectHandle page)
     {
-        for (QPDFObjectHandle page : pages) {
-            if (stop_.stopRequested()) {
-                return false;
-            }
-            if (page.isNull()) {
-                gathered.pages.emplace_back();
-            } else {
-                gathered.pages.emplace_back(PDFFilePage::readFacts(page, stop_));
-            }
-            gathered.annotationTypes.push_back(annotationTypesOf(page));
+        if (stop_.stopRequested()) {
+            return false;
         }
-        if (withFonts_) {
-            for (QPDFObjectHandle page : pages) {
-                ++pageNumber_;
-                if (stop_.stopRequested() ||
-                    !addPageFonts(page, pageNumber_, fontMemo_, stop_, seenFonts_, gathered.fonts)) {
-                    return false;
-                }
-            }
+        if (page.isNull()) {
+            gathered.pages.emplace_back();
+        } else {
+            gathered.pages.emplace_back(PDFFilePage::readFacts(page, stop_));
         }
-        // A file the update cannot be built for is read as stored, as with one object.
-        if (decodedFonts_) {
-            decodedFonts_->addPages(qpdf, pages, stop_);
-        }
-        return !stop_.stopRequested();
+        gathered.annotationTypes.push_back(annotationTypesOf(page));
+        ++pageNumber_;
+        return !withFonts_ || addPageFonts(page, pageNumber_, fontMemo_, stop_, seenFonts_, gathered.fonts);
     }
 
     const PDFFileDocument& document_;
@@ -357,6 +422,7 @@ private:
     const StopCheck& stop_;
     std::vector<Frame> stack_;
     std::set<QPDFObjGen> entered_;
+    HeapUse heap_;
     int steps_ = 0;
     int pageNumber_ = 0;
     PDFResourceWalk::FormScanMemo fontMemo_;
@@ -366,7 +432,7 @@ private:
 
 PDFOpenedFile openPDF(const std::filesystem::path& path, const StopCheck& stop, PDFFontStreams fontStreams)
 {
-    return openPDF(path, stop, fontStreams, pagesPerStructureChunk);
+    return openPDF(path, stop, fontStreams, PDFFileDocument::chunksByMemory);
 }
 
 PDFOpenedFile openPDF(const std::filesystem::path& path, const StopCheck& stop, PDFFontStreams fontStreams,
@@ -433,7 +499,7 @@ PDFFileDocument::PDFFileDocument(std::filesystem::path file, std::unique_ptr<std
     const bool isTree = !root.isNull() && isPageTreeNode(root);
     // Chunks need fresh QPDF objects that read the file as this one does: the same bytes in memory, and
     // nothing repaired or decrypted on the way.
-    walkPending_ = pagesPerChunk_ > 0 && bytes_ && !qpdf_->isEncrypted() && !qpdf_->anyWarnings();
+    walkPending_ = pagesPerChunk_ != 0 && bytes_ && !qpdf_->isEncrypted() && !qpdf_->anyWarnings();
     if (!walkPending_) {
         walkPageTree(isTree ? root : QPDFObjectHandle::newNull());
     }
@@ -676,10 +742,8 @@ bool PDFFileDocument::gatherStructure(bool withFonts, const StopCheck& stop)
         return !stop.stopRequested();
     }
     if (walkPending_) {
-        // The chunks' objects replace the one the file was opened with.
-        qpdf_.reset();
         ChunkedPass pass(*this, withFonts, stop);
-        const ChunkedPass::Result result = pass.run();
+        const ChunkedPass::Result result = pass.run(std::move(qpdf_));
         if (result == ChunkedPass::Result::done) {
             walkPending_ = false;
             walkTrusted_ = pass.trusted;

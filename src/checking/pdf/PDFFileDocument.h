@@ -30,8 +30,12 @@ public:
     /// Destroys the QPDF object and every object it parsed; poppler then reads the bytes alone.
     bool gatherStructure(bool withFonts, const StopCheck& stop) override;
 
+    /// Chunks that end once their pages took a set amount of memory (see PDFFileDocument.cpp).
+    static constexpr int chunksByMemory = -1;
+
     /// pagesPerChunk bounds the pages gatherStructure() reads with one QPDF object before it opens a
-    /// fresh one on the same bytes; 0 reads them all with the object given.
+    /// fresh one on the same bytes: chunksByMemory, a number of pages, or 0 to read them all with the
+    /// object given.
     PDFFileDocument(std::filesystem::path file, std::unique_ptr<std::string> bytes,
                     std::unique_ptr<QPDF> qpdf, StopCheck stop, PDFFontStreams fontStreams,
                     int pagesPerChunk);
