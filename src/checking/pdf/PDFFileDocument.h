@@ -27,7 +27,9 @@ public:
     std::vector<PDFFontUsage> scanFonts(const StopCheck& stop) const override;
     /// Several readers each open their own poppler document on the same bytes and take pages in turns.
     std::optional<std::vector<int>> characterCounts(int readers, const StopCheck& stop) const override;
-    /// Destroys the QPDF object and every object it parsed; poppler then reads the bytes alone.
+    /// Destroys the QPDF object and every object it parsed; poppler then reads the bytes alone. A file
+    /// read into memory is read a chunk of pages at a time, each chunk with a fresh QPDF object, so that
+    /// qpdf never holds the objects of the whole file.
     bool gatherStructure(bool withFonts, const StopCheck& stop) override;
 
     /// Chunks that end once their pages took a set amount of memory (see PDFFileDocument.cpp).
