@@ -4,6 +4,7 @@
 
 #include "PDFFixtureBuilder.h"
 #include "PDFFixtureEncryption.h"
+#include "RealPDFDocuments.h"
 #include "checking/pdf/PDFDecodedFontsUpdate.h"
 #include "checking/pdf/PDFDocument.h"
 
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -140,41 +140,20 @@ TEST(PDFDecodedFontsTest, FilesTheUpdateCannotBeTrustedOnAreReadAsStored)
     }
 }
 
-// Runs on the documents the test setup installs, and on every PDF of the folder named by
-// PALLOWMERE_REAL_PDF_FOLDER when set (a larger corpus, by hand); every page's whole text is compared.
+// Every page's whole text is compared.
 TEST(PDFDecodedFontsTest, RealDocumentsGiveTheSameFacts)
 {
-    // These embed their fonts, compressed.
-    std::vector<std::filesystem::path> documents = {
-        "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
-        "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
-        "/usr/share/doc/gnuplot/gnuplot.pdf",
-    };
-    const std::size_t installed = documents.size();
-    if (const char* folder = std::getenv("PALLOWMERE_REAL_PDF_FOLDER"); folder && *folder) {
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            if (entry.path().extension() == ".pdf") {
-                documents.push_back(entry.path());
+    const int compared =
+        testing::forEachRealPDFDocument([](const std::filesystem::path& document, bool installed) {
+            if (installed) {
+                std::ifstream in(document, std::ios::binary);
+                const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+                EXPECT_TRUE(updateFor(bytes));
             }
-        }
-    }
-    int compared = 0;
-    for (std::size_t index = 0; index < documents.size(); ++index) {
-        const std::filesystem::path& document = documents[index];
-        if (!std::filesystem::exists(document)) {
-            continue;
-        }
-        SCOPED_TRACE(document.string());
-        if (index < installed) {
-            std::ifstream in(document, std::ios::binary);
-            const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            EXPECT_TRUE(updateFor(bytes));
-        }
-        const auto decoded = factsOf(document, PDFFontStreams::decodedOnce);
-        ASSERT_TRUE(decoded);
-        EXPECT_TRUE(decoded == factsOf(document, PDFFontStreams::asStored));
-        ++compared;
-    }
+            const auto decoded = factsOf(document, PDFFontStreams::decodedOnce);
+            ASSERT_TRUE(decoded);
+            EXPECT_TRUE(decoded == factsOf(document, PDFFontStreams::asStored));
+        });
     if (compared == 0) {
         GTEST_SKIP() << "no PDF of Debian's documentation packages is installed";
     }

@@ -5,13 +5,13 @@
 
 #include "PDFFixtureBuilder.h"
 #include "PDFFixtureEncryption.h"
+#include "RealPDFDocuments.h"
 #include "checking/pdf/PDFFileDocument.h"
 
 #include <qpdf/QPDFWriter.hh>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -241,37 +241,16 @@ TEST(PDFStructureChunksTest, AStopInAChunkLeavesTheDocumentAsItWas)
     }
 }
 
-// Runs on the documents the test setup installs, and on every PDF of the folder named by
-// PALLOWMERE_REAL_PDF_FOLDER when set (a larger corpus, by hand).
 TEST(PDFStructureChunksTest, RealDocumentsGiveTheFactsOfOneQPDFObject)
 {
-    std::vector<std::filesystem::path> documents = {
-        "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
-        "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
-        "/usr/share/doc/gnuplot/gnuplot.pdf",
-    };
-    const std::size_t installed = documents.size();
-    if (const char* folder = std::getenv("PALLOWMERE_REAL_PDF_FOLDER"); folder && *folder) {
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            if (entry.path().extension() == ".pdf") {
-                documents.push_back(entry.path());
+    const int compared =
+        testing::forEachRealPDFDocument([](const std::filesystem::path& document, bool installed) {
+            const bool inChunks = expectSameInChunks(document, {3, 64, PDFFileDocument::chunksByMemory});
+            // These are clean files: chunks are what reads them.
+            if (installed) {
+                EXPECT_TRUE(inChunks);
             }
-        }
-    }
-    int compared = 0;
-    for (std::size_t index = 0; index < documents.size(); ++index) {
-        const std::filesystem::path& document = documents[index];
-        if (!std::filesystem::exists(document)) {
-            continue;
-        }
-        SCOPED_TRACE(document.string());
-        const bool inChunks = expectSameInChunks(document, {3, 64, PDFFileDocument::chunksByMemory});
-        // These are clean files: chunks are what reads them.
-        if (index < installed) {
-            EXPECT_TRUE(inChunks);
-        }
-        ++compared;
-    }
+        });
     if (compared == 0) {
         GTEST_SKIP() << "no PDF of Debian's documentation packages is installed";
     }
