@@ -35,9 +35,10 @@ constexpr int pagesPerReader = 32;
 constexpr int pagesPerTurn = 8;
 
 // The structure is read in chunks of pages, each with a fresh QPDF object (see ChunkedPass). A chunk
-// ends once its pages took this much memory; every fresh object reads the whole xref table again, so
-// chunks that took less would cost more time than they save memory.
-constexpr long long bytesPerChunk = 32LL * 1024 * 1024;
+// ends once its pages took this much memory, or more in a file of many objects: every fresh object reads
+// the whole xref table again, so smaller chunks would cost more time than they save memory.
+constexpr long long leastBytesPerChunk = 32LL * 1024 * 1024;
+constexpr long long bytesPerChunkPerObject = 1024;
 constexpr std::size_t leastPagesPerChunk = 16;
 
 // Files up to this size are read into memory once: qpdf reading from a file seeks for every object,
@@ -257,6 +258,11 @@ private:
 
     Result walkAndGather(std::unique_ptr<QPDF> qpdf)
     {
+        auto size = qpdf->getTrailer().getKey("/Size");
+        if (size.isInteger() && size.getIntValue() > 0) {
+            bytesPerChunk_ = std::max(bytesPerChunk_, std::min<long long>(size.getIntValue(), INT_MAX) *
+                                                          bytesPerChunkPerObject);
+        }
         auto root = PDFResourceWalk::dictionary(qpdf->getRoot(), "/Pages");
         if (!root.isNull() && isPageTreeNode(root) && !enter(root)) {
             return Result::gaveUp;
@@ -359,7 +365,7 @@ private:
         if (document_.pagesPerChunk_ > 0) {
             return pages >= static_cast<std::size_t>(document_.pagesPerChunk_);
         }
-        return pages >= leastPagesPerChunk && heap_.bytes() - heapAtStart >= bytesPerChunk;
+        return pages >= leastPagesPerChunk && heap_.bytes() - heapAtStart >= bytesPerChunk_;
     }
 
     // Walks and gathers pages until the chunk is full or the tree ends (both chunkDone).
@@ -423,6 +429,7 @@ private:
     std::vector<Frame> stack_;
     std::set<QPDFObjGen> entered_;
     HeapUse heap_;
+    long long bytesPerChunk_ = leastBytesPerChunk;
     int steps_ = 0;
     int pageNumber_ = 0;
     PDFResourceWalk::FormScanMemo fontMemo_;
