@@ -194,7 +194,7 @@ public:
             return static_cast<long long>(*allocated_ - *deallocated_);
         }
         const struct mallinfo2 info = mallinfo2();
-        return static_cast<long long>(info.uordblks + info.hblkhd);
+        return static_cast<long long>(info.uordblks) + static_cast<long long>(info.hblkhd);
     }
 
 private:
