@@ -145,7 +145,7 @@ std::optional<std::string> decodedObject(QPDFObjectHandle stream, std::size_t& b
 // colour transforms for every page it reads, which page text never uses. None when there is none.
 std::optional<std::string> catalogWithoutOutputIntents(QPDFObjectHandle root)
 {
-    if (!root.isDictionary() || !root.hasKey("/OutputIntents")) {
+    if (!root.isDictionary() || !root.isIndirect() || !root.hasKey("/OutputIntents")) {
         return std::nullopt;
     }
     std::string object =
