@@ -175,6 +175,8 @@ TEST(PDFStructureChunksTest, ChunksGiveTheFactsOfOneQPDFObject)
     const std::vector<Case> cases = {
         {"plain objects", richDocument().build()},
         {"object streams", packed(richDocument().build())},
+        {"output intents",
+         richDocument().catalogExtra("/OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 >>]").build()},
         {"shared node", PDFFixtureBuilder().addPages(5, plain).insertKid(3, "{page:1}").build()},
         {"loop", PDFFixtureBuilder().addPages(5, plain).insertKid(2, "{root}").build()},
         {"broken kids",

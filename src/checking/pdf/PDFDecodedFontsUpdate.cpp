@@ -141,6 +141,24 @@ std::optional<std::string> decodedObject(QPDFObjectHandle stream, std::size_t& b
     return object;
 }
 
+// The document catalog again without /OutputIntents. Poppler turns a single intent's profile into
+// colour transforms for every page it reads, which page text never uses. None when there is none.
+std::optional<std::string> catalogWithoutOutputIntents(QPDFObjectHandle root)
+{
+    if (!root.isDictionary() || !root.isIndirect() || !root.hasKey("/OutputIntents")) {
+        return std::nullopt;
+    }
+    std::string object =
+        std::to_string(root.getObjectID()) + " " + std::to_string(root.getGeneration()) + " obj\n<<";
+    for (auto [key, value] : root.ditems()) {
+        if (key != "/OutputIntents") {
+            object += key + " " + value.unparse() + " ";
+        }
+    }
+    object += ">>\nendobj\n";
+    return object;
+}
+
 // Object number: offset in the file, generation.
 using XRefEntries = std::map<int, std::pair<std::uint64_t, int>>;
 
@@ -266,6 +284,12 @@ std::optional<std::string> DecodedFontsUpdate::finish(QPDF& qpdf)
                 // The decoded fonts are held once, not twice, however large.
                 object.reset();
             }
+        }
+        QPDFObjectHandle root = qpdf.getTrailer().getKey("/Root");
+        if (auto catalog = catalogWithoutOutputIntents(root)) {
+            entries.emplace(root.getObjectID(),
+                            std::pair{bytes_.size() + update.size(), root.getGeneration()});
+            update += *catalog;
         }
         if (entries.empty()) {
             return std::nullopt;
