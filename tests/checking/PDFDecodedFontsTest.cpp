@@ -23,7 +23,9 @@
 namespace pallowmere {
 namespace {
 
+using testing::PDFFixtureBuilder;
 using testing::PDFFixtureFile;
+using testing::PDFFixturePage;
 
 struct PageFacts
 {
@@ -137,6 +139,41 @@ TEST(PDFDecodedFontsTest, FilesTheUpdateCannotBeTrustedOnAreReadAsStored)
         PDFFixtureFile file(bytes, "skipped.pdf");
         EXPECT_EQ(factsOf(file.path(), PDFFontStreams::decodedOnce),
                   factsOf(file.path(), PDFFontStreams::asStored));
+    }
+}
+
+// A catalog with output intents is written again without them, every other entry kept, also when
+// there is no font to decode; the text does not change.
+TEST(PDFDecodedFontsTest, OutputIntentsAreLeftOutOfTheCatalogPopplerReads)
+{
+    const std::string intents = "/Lang (en-GB) /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 "
+                                "/DestOutputProfile << /N 3 >> >>]";
+    PDFFixtureBuilder builder;
+    builder.catalogExtra(intents);
+    PDFFixturePage page;
+    page.text = {"Intended"};
+    const std::string standardFont = builder.addPage(page).addPage(page).build();
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                             "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                             "1 beginbfchar <41> <005A> endbfchar\n"
+                             "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+    const std::string embeddedMap = testing::fontMapPDF(deflated(cmap), "A", intents);
+    for (const auto& [name, bytes, shown] : {std::tuple{"no font to decode", standardFont, "Intended"},
+                                             std::tuple{"a map to decode", embeddedMap, "Z"}}) {
+        SCOPED_TRACE(name);
+        const auto update = updateFor(bytes);
+        ASSERT_TRUE(update);
+        EXPECT_NE(update->find("/Type /Catalog"), std::string::npos);
+        EXPECT_NE(update->find("/Lang (en-GB)"), std::string::npos);
+        EXPECT_EQ(update->find("/OutputIntents"), std::string::npos);
+        PDFFixtureFile file(bytes, "intents.pdf");
+        const auto decoded = factsOf(file.path(), PDFFontStreams::decodedOnce);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded, factsOf(file.path(), PDFFontStreams::asStored));
+        for (const auto& read : decoded->pages) {
+            ASSERT_TRUE(read);
+            EXPECT_NE(read->text.value_or("").find(shown), std::string::npos);
+        }
     }
 }
 

@@ -595,10 +595,12 @@ private:
 
 /// A file in a fresh temporary folder, removed with the folder when the object goes.
 /// One page that shows the string `shown` (PDF literal syntax, without parentheses) in Helvetica, whose
-/// /ToUnicode map is the given FlateDecode data.
-inline std::string fontMapPDF(const std::string& deflatedMap, const std::string& shown)
+/// /ToUnicode map is the given FlateDecode data; catalogExtra adds raw entries to the catalog.
+inline std::string fontMapPDF(const std::string& deflatedMap, const std::string& shown,
+                              const std::string& catalogExtra = {})
 {
     PDFFixtureBuilder builder;
+    builder.catalogExtra(catalogExtra);
     const int toUnicode = builder.addStream("/Filter /FlateDecode", deflatedMap);
     const int font = builder.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
                                        PDFFixtureBuilder::ref(toUnicode) + " >>");

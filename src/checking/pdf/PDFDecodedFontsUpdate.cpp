@@ -141,6 +141,24 @@ std::optional<std::string> decodedObject(QPDFObjectHandle stream, std::size_t& b
     return object;
 }
 
+// The document catalog again without /OutputIntents. Poppler turns a single intent's profile into
+// colour transforms for every page it reads, which page text never uses. None when there is none.
+std::optional<std::string> catalogWithoutOutputIntents(QPDFObjectHandle root)
+{
+    if (!root.isDictionary() || !root.isIndirect() || !root.hasKey("/OutputIntents")) {
+        return std::nullopt;
+    }
+    std::string object =
+        std::to_string(root.getObjectID()) + " " + std::to_string(root.getGeneration()) + " obj\n<<";
+    for (auto [key, value] : root.ditems()) {
+        if (key != "/OutputIntents") {
+            object += key + " " + value.unparse() + " ";
+        }
+    }
+    object += ">>\nendobj\n";
+    return object;
+}
+
 // Object number: offset in the file, generation.
 using XRefEntries = std::map<int, std::pair<std::uint64_t, int>>;
 
@@ -229,6 +247,11 @@ std::optional<std::string> decodedFontsUpdate(QPDF& qpdf, std::string_view bytes
                 entries.emplace(id.getObj(), std::pair{bytes.size() + update.size(), id.getGen()});
                 update += *object;
             }
+        }
+        if (auto catalog = catalogWithoutOutputIntents(root)) {
+            entries.emplace(root.getObjectID(),
+                            std::pair{bytes.size() + update.size(), root.getGeneration()});
+            update += *catalog;
         }
         if (entries.empty() || qpdf.anyWarnings()) {
             return std::nullopt;
