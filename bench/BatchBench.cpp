@@ -10,9 +10,8 @@
 //     batch_bench --hanging N [--files M] [--timeout S] [--concurrency N]
 //     --worker PATH                                 checks with another build's worker
 //
-// The workers run under worker_peak, which records each one's own peak memory: the figure the kernel
-// keeps for this process's children starts at this process's size. A worker killed at its time-out
-// has no figure.
+// The workers run under worker_peak, so that worker-peak-MB is each worker's own peak memory: the
+// figure the kernel keeps for this process's children starts at this process's size.
 
 #include "PDFFixtureBuilder.h"
 #include "PDFNestedFormsFixture.h"
