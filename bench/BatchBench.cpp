@@ -8,6 +8,10 @@
 //     batch_bench --folder DIR [--spec ID|FILE] [--concurrency N] [--per-file] [--compare-in-process]
 //                 [--undetermined N]                N files of DIR are known to be undetermined (0)
 //     batch_bench --hanging N [--files M] [--timeout S] [--concurrency N]
+//     --worker PATH                                 checks with another build's worker
+//
+// The workers run under worker_peak, so that worker-peak-MB is each worker's own peak memory: the
+// figure the kernel keeps for this process's children starts at this process's size.
 
 #include "PDFFixtureBuilder.h"
 #include "PDFNestedFormsFixture.h"
@@ -16,7 +20,10 @@
 #include "specs/SpecLoader.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -25,7 +32,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -40,17 +49,78 @@ namespace {
 
 constexpr std::string_view defaultSpecID = "baseline-generic";
 
-// RUSAGE_CHILDREN gives the largest of the worker processes that have ended.
-double peakMemoryMB(int who = RUSAGE_SELF)
+double peakMemoryMB()
 {
     rusage usage{};
-    getrusage(who, &usage);
+    getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in kilobytes
 }
 
-CheckEngine::Options workerOptions(std::optional<int> concurrency)
+// The workers' own peaks, from worker_peak's records: "started PID", and "ended PID KB" for a worker
+// that ended on its own. A worker killed with its worker_peak at a batch's end or time-out becomes a
+// child of this process, its subreaper, and is reaped here for its figure.
+class WorkerPeaks
 {
-    return {.concurrency = concurrency, .workerExecutable = PALLOWMERE_CHECK_WORKER};
+public:
+    explicit WorkerPeaks(const std::string& worker)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pallowmere-peaks-XXXXXX").string();
+        const int descriptor = mkstemp(pattern.data());
+        if (descriptor < 0) {
+            throw std::runtime_error("cannot create a temporary file");
+        }
+        close(descriptor);
+        file_ = pattern;
+        if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+            throw std::runtime_error("cannot become the workers' subreaper");
+        }
+        setenv("PALLOWMERE_BENCH_WORKER", worker.c_str(), 1);
+        setenv("PALLOWMERE_BENCH_PEAKS", file_.c_str(), 1);
+    }
+    ~WorkerPeaks()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(file_, ignored);
+    }
+    WorkerPeaks(const WorkerPeaks&) = delete;
+    WorkerPeaks& operator=(const WorkerPeaks&) = delete;
+
+    // The largest worker of the batches run so far, which have all ended; 0 when there was none.
+    double largestMB()
+    {
+        std::ifstream in(file_);
+        std::string word;
+        long pid = 0;
+        while (in >> word >> pid) {
+            long kilobytes = -1;
+            if (word == "ended" && in >> kilobytes) {
+                peaks_[pid] = kilobytes;
+            } else if (word == "started") {
+                peaks_.try_emplace(pid, -1);
+            }
+        }
+        long largest = 0;
+        for (auto& [worker, kilobytes] : peaks_) {
+            rusage usage{};
+            int status = 0;
+            if (kilobytes < 0 && wait4(static_cast<pid_t>(worker), &status, 0, &usage) == worker) {
+                kilobytes = usage.ru_maxrss;
+            }
+            largest = std::max(largest, kilobytes);
+        }
+        return static_cast<double>(largest) / 1024.0;
+    }
+
+private:
+    std::filesystem::path file_;
+    std::map<long, long> peaks_;
+};
+
+// Through worker_peak when the workers' peaks are to be read.
+CheckEngine::Options workerOptions(std::optional<int> concurrency, bool measured = true)
+{
+    return {.concurrency = concurrency,
+            .workerExecutable = measured ? PALLOWMERE_WORKER_PEAK : PALLOWMERE_CHECK_WORKER};
 }
 
 // Checks the files and returns the batch; the events are read as the application reads them.
@@ -138,7 +208,7 @@ bool anyBenchmarkVoid = false;
 // Checks the folder's files with the default spec once per iteration.
 void checkRepeatedly(benchmark::State& state, const GeneratedFolder& folder)
 {
-    const CheckEngine engine(SpecLoader::loadBuiltIn(defaultSpecID), workerOptions(std::nullopt));
+    const CheckEngine engine(SpecLoader::loadBuiltIn(defaultSpecID), workerOptions(std::nullopt, false));
     BatchResult batch;
     for (auto _ : state) {
         batch = checkAll(engine, folder.files());
@@ -262,15 +332,15 @@ bool asExpected(std::string_view label, const BatchResult& batch, int expectedUn
     return false;
 }
 
-void printPeakMemory()
+void printPeakMemory(WorkerPeaks& peaks)
 {
     printLine("peak-MB ", {NumberText::fixed(peakMemoryMB(), 1), " worker-peak-MB ",
-                           NumberText::fixed(peakMemoryMB(RUSAGE_CHILDREN), 1)});
+                           NumberText::fixed(peaks.largestMB(), 1)});
 }
 
 // The folder in workers; when compared, first in this process, one after the other in one run.
 int runFolder(const std::filesystem::path& folder, const std::string& spec, std::optional<int> concurrency,
-              bool perFile, bool compare, int expectedUndetermined)
+              bool perFile, bool compare, int expectedUndetermined, WorkerPeaks& peaks)
 {
     const std::vector<std::filesystem::path> files = pdfsIn(folder);
     CheckEngine::Options inProcessOptions = workerOptions(concurrency);
@@ -299,13 +369,13 @@ int runFolder(const std::filesystem::path& folder, const std::string& spec, std:
                                           " same-results ", same ? "yes" : "no"});
         valid = asExpected("in-process", local->batch, expectedUndetermined) && same && valid;
     }
-    printPeakMemory();
+    printPeakMemory(peaks);
     return valid ? 0 : 1;
 }
 
 // A generated batch without and with hanging files, against the bound the time-outs allow: the normal
 // time, plus each hanging file's time-out shared by the lanes, plus one time-out.
-int runHanging(int files, int hanging, double timeout, std::optional<int> concurrency)
+int runHanging(int files, int hanging, double timeout, std::optional<int> concurrency, WorkerPeaks& peaks)
 {
     const Spec spec = SpecLoader::loadBuiltIn(defaultSpecID);
     CheckEngine::Options options = workerOptions(concurrency);
@@ -320,7 +390,7 @@ int runHanging(int files, int hanging, double timeout, std::optional<int> concur
     const double bound = plain.seconds + hanging * timeout / engine.concurrency() + timeout;
     printLine("bound-seconds ",
               {NumberText::fixed(bound, 3), " within ", hostile.seconds <= bound ? "yes" : "no"});
-    printPeakMemory();
+    printPeakMemory(peaks);
     const bool plainValid = asExpected("normal", plain.batch, 0);
     const bool hostileValid = asExpected("hanging", hostile.batch, hanging);
     return plainValid && hostileValid ? 0 : 1;
@@ -340,6 +410,7 @@ int main(int argc, char** argv)
     int files = 500;
     int expectedUndetermined = 0;
     double timeout = 5;
+    std::string worker = PALLOWMERE_CHECK_WORKER;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -359,16 +430,20 @@ int main(int argc, char** argv)
             files = std::atoi(argv[++i]);
         } else if (argument == "--undetermined" && hasValue) {
             expectedUndetermined = std::atoi(argv[++i]);
+        } else if (argument == "--worker" && hasValue) {
+            worker = argv[++i];
         } else if (argument == "--timeout" && hasValue) {
             timeout = std::atof(argv[++i]);
         }
     }
-    if (hanging) {
-        return pallowmere::runHanging(files, *hanging, timeout, concurrency);
-    }
-    if (folder) {
+    if (hanging || folder) {
         try {
-            return pallowmere::runFolder(*folder, spec, concurrency, perFile, compare, expectedUndetermined);
+            pallowmere::WorkerPeaks peaks(worker);
+            if (hanging) {
+                return pallowmere::runHanging(files, *hanging, timeout, concurrency, peaks);
+            }
+            return pallowmere::runFolder(*folder, spec, concurrency, perFile, compare, expectedUndetermined,
+                                         peaks);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "batch_bench: %s\n", error.what());
             return 1;

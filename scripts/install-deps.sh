@@ -10,7 +10,7 @@ packages=(
     libcairo2-dev libpango1.0-dev fonts-urw-base35 fonts-dejavu-core fonts-droid-fallback poppler-utils
     # Receipt fallback fonts found through fontconfig: Hangul (Droid Sans Fallback has none).
     fonts-nanum
-    libicu-dev libssl-dev
+    libicu-dev libssl-dev nettle-dev
     # The check worker's sandbox, and its allocator.
     libseccomp-dev libjemalloc-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -205,6 +205,16 @@ std::vector<std::size_t> characterEnds(std::string_view text)
     if (text.empty()) {
         return result;
     }
+    // In ASCII every character stands alone but a CR followed by an LF: ICU's rules and their data
+    // are left unloaded for the common case.
+    if (isASCII(text)) {
+        for (std::size_t end = 1; end <= text.size(); ++end) {
+            if (!(text[end - 1] == '\r' && end < text.size() && text[end] == '\n')) {
+                result.push_back(end);
+            }
+        }
+        return result;
+    }
     UErrorCode status = U_ZERO_ERROR;
     // One iterator per thread: making one costs far more than the short texts it splits.
     thread_local std::unique_ptr<icu::BreakIterator> iterator(
@@ -242,7 +252,11 @@ std::vector<std::string> characters(std::string_view text)
 
 bool isWhiteSpace(char32_t scalar, WhiteSpace set)
 {
-    if (scalar == U'\t' || u_charType(static_cast<UChar32>(scalar)) == U_SPACE_SEPARATOR) {
+    // The space is the only space separator in ASCII; page text is mostly ASCII, and ICU's tables
+    // are then never touched.
+    const bool separator =
+        scalar < 0x80 ? scalar == U' ' : u_charType(static_cast<UChar32>(scalar)) == U_SPACE_SEPARATOR;
+    if (scalar == U'\t' || separator) {
         return true;
     }
     if (set == WhiteSpace::spacesAndTab) {
@@ -290,6 +304,13 @@ std::string plainLine(std::string_view text)
 
 std::string lowercased(std::string_view text)
 {
+    // ASCII letters map to ASCII letters and nothing else changes, without loading ICU's case data.
+    if (isASCII(text)) {
+        std::string result(text);
+        std::transform(result.begin(), result.end(), result.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        return result;
+    }
     icu::UnicodeString source = unicodeString(text);
     source.toLower(icu::Locale::getRoot());
     return utf8(source);

@@ -1,6 +1,7 @@
 #include "checking/FileCheck.h"
 
 #include "base/NumberText.h"
+#include "checking/FreeMemory.h"
 #include "checking/RuleRunner.h"
 #include "checking/pdf/PDFDocument.h"
 
@@ -151,12 +152,13 @@ FileCheckResult gatherAndEvaluate(const std::filesystem::path& path, const Spec&
     std::optional<PageReadFailure> failure;
     if (encryption != PDFEncryptionState::userPasswordRequired &&
         encryption != PDFEncryptionState::unreadable && opened.document) {
-        // The structure is read, and qpdf's objects freed, before poppler reads any page text, so that
-        // the two libraries' memory never adds up.
+        // The structure is read, and qpdf's objects freed and their memory given back, before poppler
+        // reads any page text, so that the two libraries' memory never adds up.
         const bool readsFonts = std::any_of(spec.rules.begin(), spec.rules.end(), RuleRunner::readsFonts);
         if (!opened.document->gatherStructure(readsFonts, stop)) {
             return skippedResult(path);
         }
+        releaseFreeMemory();
         const bool readsText = std::any_of(spec.rules.begin(), spec.rules.end(), RuleRunner::readsPageText);
         std::optional<std::vector<PageFacts>> pages =
             readPages(*opened.document, readsText, pageReaders, stop);

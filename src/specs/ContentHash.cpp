@@ -1,23 +1,26 @@
 #include "specs/ContentHash.h"
 
-#include <openssl/evp.h>
+#include <nettle/sha2.h>
 
 #include <array>
-#include <stdexcept>
+#include <cstddef>
+#include <cstdint>
 
 namespace pallowmere::ContentHash {
 
+// Nettle rather than OpenSSL: the check worker loads it anyway (qpdf's crypto needs it), while OpenSSL
+// would add its library and its configuration's and providers' start-up to every worker.
 std::string sha256Hex(std::string_view bytes)
 {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) {
-        throw std::runtime_error("SHA-256 is not available");
-    }
+    sha256_ctx context{};
+    sha256_init(&context);
+    sha256_update(&context, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+    std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
+    sha256_digest(&context, digest.size(), digest.data());
     static constexpr char hexDigits[] = "0123456789abcdef";
     std::string hex;
-    hex.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
+    hex.reserve(digest.size() * 2);
+    for (std::size_t i = 0; i < digest.size(); ++i) {
         hex.push_back(hexDigits[digest[i] >> 4]);
         hex.push_back(hexDigits[digest[i] & 0x0f]);
     }

@@ -1,10 +1,14 @@
 #include "base/UnicodeText.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -209,6 +213,49 @@ TEST(UnicodeText, PlainLineReplacesWhatWouldBreakOrReorderTheLine)
              Case{"\u2029\u202F\u2065\u206A", " \u202F\u2065\u206A"},
          }) {
         EXPECT_EQ(UnicodeText::plainLine(item.input), item.expected) << item.input;
+    }
+}
+
+// ASCII text is split, lowercased and told apart from white space without ICU; ICU must agree on every
+// character and every pair (a boundary in ASCII depends only on the two characters beside it).
+TEST(UnicodeText, ASCIIIsReadAsICUReadsIt)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> iterator(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    const auto icuEnds = [&](const std::string& text) {
+        const icu::UnicodeString source = icu::UnicodeString::fromUTF8(text);
+        iterator->setText(source);
+        std::vector<std::size_t> ends;
+        for (std::int32_t end = iterator->next(); end != icu::BreakIterator::DONE; end = iterator->next()) {
+            ends.push_back(static_cast<std::size_t>(end)); // one UTF-16 unit per ASCII byte
+        }
+        iterator->setText(icu::UnicodeString());
+        return ends;
+    };
+    const auto icuLowercased = [](const std::string& text) {
+        icu::UnicodeString source = icu::UnicodeString::fromUTF8(text);
+        std::string result;
+        source.toLower(icu::Locale::getRoot()).toUTF8String(result);
+        return result;
+    };
+    std::vector<std::string> texts(1);
+    for (int first = 0; first < 0x80; ++first) {
+        texts.front().push_back(static_cast<char>(first));
+        for (int second = 0; second < 0x80; ++second) {
+            texts.push_back({static_cast<char>(first), static_cast<char>(second)});
+        }
+    }
+    for (const std::string& text : texts) {
+        ASSERT_EQ(UnicodeText::characterEnds(text), icuEnds(text)) << static_cast<int>(text[0]);
+        ASSERT_EQ(UnicodeText::lowercased(text), icuLowercased(text)) << static_cast<int>(text[0]);
+    }
+    for (char32_t scalar = 0; scalar < 0x80; ++scalar) {
+        const bool spaceOrTab =
+            scalar == U'\t' || u_charType(static_cast<UChar32>(scalar)) == U_SPACE_SEPARATOR;
+        EXPECT_EQ(UnicodeText::isWhiteSpace(scalar, WhiteSpace::spacesAndTab), spaceOrTab)
+            << static_cast<std::uint32_t>(scalar);
     }
 }
 

@@ -6,13 +6,10 @@
 #include "base/Files.h"
 #include "checking/CheckWorkerProtocol.h"
 #include "checking/FileCheck.h"
+#include "checking/FreeMemory.h"
 #include "checking/worker/WorkerSandbox.h"
 #include "specs/SpecLoader.h"
 
-#include <malloc.h>
-#ifdef PALLOWMERE_WORKER_JEMALLOC
-#include <jemalloc/jemalloc.h>
-#endif
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -39,17 +36,6 @@ const char* malloc_conf = "retain:false";
 namespace {
 
 using namespace pallowmere;
-
-// Gives the memory the allocator holds free back to the system.
-void releaseFreeMemory()
-{
-#ifdef PALLOWMERE_WORKER_JEMALLOC
-    static const std::string purgeAll = "arena." + std::to_string(MALLCTL_ARENAS_ALL) + ".purge";
-    mallctl(purgeAll.c_str(), nullptr, nullptr, nullptr, 0);
-#else
-    malloc_trim(0);
-#endif
-}
 
 // Sanitized builds run without an address-space limit: the sanitizers reserve terabytes of address
 // space for their shadow memory, so a cap would stop the worker before it starts.
