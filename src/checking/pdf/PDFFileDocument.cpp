@@ -37,7 +37,7 @@ constexpr int pagesPerTurn = 8;
 // The structure is read in chunks of pages, each with a fresh QPDF object (see ChunkedPass). A chunk
 // ends once its pages took this much memory, or more in a file of many objects: every fresh object reads
 // the whole xref table again, so smaller chunks would cost more time than they save memory.
-constexpr long long leastBytesPerChunk = 32LL * 1024 * 1024;
+constexpr long long leastBytesPerChunk = 16LL * 1024 * 1024;
 constexpr long long bytesPerChunkPerObject = 1024;
 constexpr std::size_t leastPagesPerChunk = 16;
 
