@@ -1,7 +1,7 @@
 #include "checking/FileCheck.h"
 
+#include "base/Allocator.h"
 #include "base/NumberText.h"
-#include "checking/FreeMemory.h"
 #include "checking/RuleRunner.h"
 #include "checking/pdf/PDFDocument.h"
 

@@ -1,12 +1,10 @@
 #include "checking/pdf/PDFFileDocument.h"
 
+#include "base/Allocator.h"
 #include "base/UnicodeText.h"
 #include "checking/pdf/PDFDecodedFontsUpdate.h"
 #include "checking/pdf/PDFFilePage.h"
 #include "checking/pdf/PDFResourceWalk.h"
-
-#include <dlfcn.h>
-#include <malloc.h>
 
 #include <qpdf/QPDFExc.hh>
 
@@ -170,37 +168,6 @@ std::unique_ptr<QPDF> qpdfOnBytes(const std::filesystem::path& file, const std::
     qpdf->processMemoryFile(file.c_str(), bytes.data(), bytes.size(), "");
     return qpdf;
 }
-
-// The bytes the calling thread holds allocated, counted from an arbitrary start: jemalloc's own counters
-// where it is the allocator (the worker), glibc's arena figures otherwise.
-class HeapUse
-{
-public:
-    HeapUse()
-    {
-        using Mallctl = int (*)(const char*, void*, std::size_t*, void*, std::size_t);
-        const auto mallctl = reinterpret_cast<Mallctl>(dlsym(RTLD_DEFAULT, "mallctl"));
-        std::size_t size = sizeof(std::uint64_t*);
-        if (!mallctl || mallctl("thread.allocatedp", &allocated_, &size, nullptr, 0) != 0 ||
-            mallctl("thread.deallocatedp", &deallocated_, &size, nullptr, 0) != 0) {
-            allocated_ = nullptr;
-            deallocated_ = nullptr;
-        }
-    }
-
-    long long bytes() const
-    {
-        if (allocated_ && deallocated_) {
-            return static_cast<long long>(*allocated_ - *deallocated_);
-        }
-        const struct mallinfo2 info = mallinfo2();
-        return static_cast<long long>(info.uordblks) + static_cast<long long>(info.hblkhd);
-    }
-
-private:
-    std::uint64_t* allocated_ = nullptr;
-    std::uint64_t* deallocated_ = nullptr;
-};
 
 } // namespace
 
@@ -428,7 +395,7 @@ private:
     const StopCheck& stop_;
     std::vector<Frame> stack_;
     std::set<QPDFObjGen> entered_;
-    HeapUse heap_;
+    ThreadHeapUse heap_;
     long long bytesPerChunk_ = leastBytesPerChunk;
     int steps_ = 0;
     int pageNumber_ = 0;
@@ -824,7 +791,6 @@ void PDFFileDocument::appendUpdate(std::optional<std::string> update)
         bytes_->append(*update);
         update.reset();
     }
-    malloc_trim(0);
 }
 
 } // namespace pallowmere

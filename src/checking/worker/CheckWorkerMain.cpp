@@ -3,10 +3,10 @@
 // reading the batch's files and the libraries' data and writing its socket; a worker that cannot enter
 // the sandbox checks nothing.
 
+#include "base/Allocator.h"
 #include "base/Files.h"
 #include "checking/CheckWorkerProtocol.h"
 #include "checking/FileCheck.h"
-#include "checking/FreeMemory.h"
 #include "checking/worker/WorkerSandbox.h"
 #include "specs/SpecLoader.h"
 
