@@ -50,12 +50,11 @@ struct RulesetAttributes
 constexpr std::uint64_t readAccess = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
 
 // Where the libraries read after the sandbox is entered: shared data, fonts, locale and time-zone data
-// under /usr; the font configuration and its caches; the crypto library's configuration; what the C
-// library and the allocators read about this process and the machine.
+// under /usr; the font configuration and its caches; what the C library and the allocators read about
+// this process and the machine.
 constexpr const char* systemReadablePaths[] = {
     "/usr",
     "/etc/fonts",
-    "/etc/ssl/openssl.cnf",
     "/etc/ld.so.cache",
     "/etc/localtime",
     "/var/cache/fontconfig",
