@@ -1,6 +1,7 @@
 #include "receipts/PDFReceiptCanvas.h"
 
 #include "base/NumberText.h"
+#include "base/ShownText.h"
 #include "base/UnicodeText.h"
 #include "receipts/ReceiptRenderError.h"
 
@@ -145,10 +146,10 @@ struct PDFReceiptCanvas::State
 
     // The text laid out as one line: bidirectional order and shaping from Pango, Nimbus Sans for
     // what it covers and fontconfig's fallback for the rest. Each text is a paragraph of its own with
-    // a left-to-right base, so a name is an isolated run: its explicit direction controls are spaces
-    // (they would let a name reorder itself), while a Hebrew or Arabic name still reads right to left
-    // with ".pdf" at its end. A character no installed font can draw becomes U+FFFD (or "?"), so
-    // that nothing vanishes without a trace.
+    // a left-to-right base, so a name is an isolated run: it is shown text (ShownText::line), whose
+    // explicit direction controls are spaces (they would let a name reorder itself), while a Hebrew or Arabic
+    // name still reads right to left with ".pdf" at its end. A character no installed font can draw becomes
+    // U+FFFD (or "?"), so that nothing vanishes without a trace.
     GObjectPointer<PangoLayout> lineLayout(std::string_view rawText, ReceiptFont font, double size)
     {
         GObjectPointer<PangoLayout> layout(pango_layout_new(context.get()));
@@ -161,7 +162,7 @@ struct PDFReceiptCanvas::State
         pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
         pango_layout_set_auto_dir(layout.get(), FALSE);
 
-        std::string text = UnicodeText::plainLine(rawText);
+        std::string text = ShownText::line(rawText);
         pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
         for (const std::string_view replacement : {"\uFFFD", "?"}) {
             if (pango_layout_get_unknown_glyphs_count(layout.get()) == 0) {

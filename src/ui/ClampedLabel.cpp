@@ -1,5 +1,7 @@
 #include "ui/ClampedLabel.h"
 
+#include "ui/ShownText.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -11,23 +13,24 @@ namespace pallowmere {
 
 ClampedLabel::ClampedLabel(const QString& text, int maxLines, Qt::TextElideMode elideMode, QWidget* parent)
     : QWidget(parent)
-    , text_(text)
+    , text_(shownLine(text))
     , maxLines_(std::max(1, maxLines))
     , elideMode_(elideMode)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setAccessibleName(text);
+    setAccessibleName(text_);
 }
 
 void ClampedLabel::setText(const QString& text)
 {
-    if (text == text_) {
+    const QString shown = shownLine(text);
+    if (shown == text_) {
         return;
     }
-    text_ = text;
-    setAccessibleName(text);
+    text_ = shown;
+    setAccessibleName(text_);
     updateGeometry();
     update();
 }

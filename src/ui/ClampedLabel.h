@@ -8,7 +8,8 @@ namespace pallowmere {
 
 // Plain text that wraps onto at most `maxLines` lines and elides what does not fit: in the middle for a
 // one-line label that asks for it (a file name keeps its beginning and its end), else at the end of the
-// last line. Never reads its text as HTML, so it is the label for every text that comes from a file.
+// last line. Never reads its text as HTML and shows it as one line of outside text (shownLine), so it is
+// the label for every text that comes from a file or a spec.
 class ClampedLabel final : public QWidget
 {
     Q_OBJECT

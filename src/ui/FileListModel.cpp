@@ -1,6 +1,6 @@
 #include "ui/FileListModel.h"
 
-#include <QFile>
+#include "ui/ShownText.h"
 
 namespace pallowmere {
 
@@ -8,7 +8,10 @@ void FileListModel::setFiles(std::vector<std::filesystem::path> files, QStringLi
 {
     beginResetModel();
     files_ = std::move(files);
-    names_ = std::move(names);
+    names_.clear();
+    for (const QString& name : names) {
+        names_ << shownLine(name);
+    }
     endResetModel();
 }
 
@@ -27,15 +30,10 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole:
         return names_.value(index.row());
     case Qt::ToolTipRole:
-        return pathText(files_[static_cast<std::size_t>(index.row())]);
+        return shownPath(files_[static_cast<std::size_t>(index.row())]);
     default:
         return {};
     }
-}
-
-QString FileListModel::pathText(const std::filesystem::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
 }
 
 } // namespace pallowmere

@@ -9,7 +9,7 @@
 namespace pallowmere {
 
 // The files of the next batch as rows of a list view: each shown by the name the window gives it, with
-// its full path as the help text.
+// its full path as the help text, both as shown text (shownLine).
 class FileListModel final : public QAbstractListModel
 {
     Q_OBJECT
@@ -23,9 +23,6 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-
-    // A path as the file system gives its name, for help texts and object names.
-    static QString pathText(const std::filesystem::path& path);
 
 private:
     std::vector<std::filesystem::path> files_;

@@ -1,9 +1,9 @@
 #include "ui/FileResultDelegate.h"
 
-#include "base/UnicodeText.h"
 #include "ui/FileResultListModel.h"
 #include "ui/FileRowDelegate.h"
 #include "ui/Presentation.h"
+#include "ui/ShownText.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
@@ -69,8 +69,7 @@ void FileResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     // Drawn as the receipt draws it, so neither can show a name reordered by its direction controls.
     painter->drawText(QRect(line1.left(), line1.top(), nameWidth, line1.height()),
                       Qt::AlignLeft | Qt::AlignVCenter,
-                      nameMetrics.elidedText(QString::fromStdString(UnicodeText::plainLine(result->fileName)),
-                                             Qt::ElideMiddle, nameWidth));
+                      nameMetrics.elidedText(shownLine(result->fileName), Qt::ElideMiddle, nameWidth));
     painter->setFont(conclusion);
     painter->setPen(ink(Presentation::tone(result->conclusion)));
     painter->drawText(line1, Qt::AlignRight | Qt::AlignVCenter, conclusionText);

@@ -1,5 +1,7 @@
 #include "ui/FileResultListModel.h"
 
+#include "ui/ShownText.h"
+
 namespace pallowmere {
 
 FileResultListModel::FileResultListModel(QObject* parent)
@@ -49,9 +51,9 @@ QVariant FileResultListModel::data(const QModelIndex& index, int role) const
     }
     switch (role) {
     case Qt::DisplayRole:
-        return QString::fromStdString(shown->fileName);
+        return shownLine(shown->fileName);
     case Qt::AccessibleTextRole:
-        return QString::fromStdString(shown->fileName) + QStringLiteral(", ") +
+        return shownLine(shown->fileName) + QStringLiteral(", ") +
                QString::fromUtf8(label(shown->conclusion));
     case ResultRole:
         return QVariant::fromValue(shown);

@@ -7,6 +7,7 @@
 #include "ui/MenuCommands.h"
 #include "ui/PreRunArea.h"
 #include "ui/ResultsArea.h"
+#include "ui/ShownText.h"
 #include "ui/SpecCard.h"
 #include "ui/SpecChooser.h"
 #include "ui/SpecDetailView.h"
@@ -191,8 +192,7 @@ void MainWindow::followDuplicateImport()
         }
         return;
     }
-    const QString message = duplicateMessage.arg(QString::fromStdString(pending->specName),
-                                                 QString::fromStdString(pending->specID));
+    const QString message = duplicateMessage.arg(shownLine(pending->specName), shownLine(pending->specID));
     if (duplicateDialog_ == nullptr) {
         openDuplicateDialog(message);
     } else {
@@ -254,7 +254,7 @@ void MainWindow::followErrorMessage()
         openErrorAlert();
     }
     // A new message replaces the shown one; no second alert is stacked.
-    errorAlert_->setText(*message);
+    errorAlert_->setText(shownLine(*message));
 }
 
 void MainWindow::openErrorAlert()

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "ui/CommandActions.h"
+#include "ui/ShownText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,8 +98,8 @@ void MenuCommands::follow()
 {
     const std::optional<AvailableUpdate> update = model_.visibleUpdate();
     updateAvailable_->setVisible(update.has_value());
-    updateAvailable_->setText(update ? updateAvailablePrefix + update->version + updateAvailableSuffix
-                                     : QString());
+    updateAvailable_->setText(
+        update ? updateAvailablePrefix + shownLine(update->version) + updateAvailableSuffix : QString());
     const bool checking = model_.isManualUpdateCheckRunning();
     checkForUpdates_->setText(checking ? checkingForUpdatesText : checkForUpdatesText);
     checkForUpdates_->setEnabled(!checking);

@@ -2,7 +2,6 @@
 
 #include "app/AppModel.h"
 #include "base/NumberText.h"
-#include "base/UnicodeText.h"
 #include "ui/Buttons.h"
 #include "ui/ClampedLabel.h"
 #include "ui/FileListModel.h"
@@ -200,7 +199,7 @@ void PreRunArea::showFiles(const std::vector<std::filesystem::path>& files)
 {
     QStringList names;
     for (const std::filesystem::path& file : files) {
-        names << QString::fromStdString(UnicodeText::plainLine(model_.displayName(file).toStdString()));
+        names << model_.displayName(file);
     }
     files_->setFiles(files, names);
     // At most 260 high: a short list takes only its rows' height, a long one scrolls inside the box. In

@@ -1,12 +1,12 @@
 #include "ui/ResultDetailPane.h"
 
 #include "base/NumberText.h"
-#include "base/UnicodeText.h"
 #include "ui/Badge.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Divider.h"
 #include "ui/Icons.h"
 #include "ui/Presentation.h"
+#include "ui/ShownText.h"
 #include "ui/Theme.h"
 
 #include <QEvent>
@@ -52,10 +52,10 @@ constexpr int padding = 12;
 constexpr int blockSpacing = 8;
 constexpr int iconSize = 14;
 
-// Texts that come from a file or a spec are never read as markup.
+// Texts that come from a file or a spec are never read as markup, and are shown text.
 QLabel* makeText(const QString& text, const QFont& font, const QColor& colour, bool wraps, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(shownLine(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setWordWrap(wraps);
@@ -169,7 +169,7 @@ QString ResultDetailPane::evidenceLine(const RuleEvidence& evidence, bool showFu
         line += QString::fromStdString(*evidence.field) + separator;
     }
     const bool full = showFullValues && evidence.fullDetail;
-    return line + QString::fromStdString(full ? *evidence.fullDetail : evidence.detail);
+    return shownEvidence(line + QString::fromStdString(full ? *evidence.fullDetail : evidence.detail));
 }
 
 void ResultDetailPane::changeEvent(QEvent* event)
@@ -235,7 +235,7 @@ void ResultDetailPane::rebuild()
 
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
-    auto* name = makeClampedLabel(QString::fromStdString(UnicodeText::plainLine(result.fileName)), 2,
+    auto* name = makeClampedLabel(QString::fromStdString(result.fileName), 2,
                                   Theme::font(TextStyle::title, QFont::DemiBold), TextInk::normal, content);
     name->setObjectName(QStringLiteral("detailFileName"));
     header->addWidget(name, 1, Qt::AlignTop);

@@ -33,7 +33,7 @@ public:
     bool showsFullValues() const { return showFullValues_; }
 
     // "Page 3 · Author · value": the page and the field where known, then the full value when it is
-    // asked for and the evidence has one, else the masked one.
+    // asked for and the evidence has one, else the masked one; as shown evidence (shownEvidence).
     static QString evidenceLine(const RuleEvidence& evidence, bool showFullValues);
 
 protected:

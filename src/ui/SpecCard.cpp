@@ -4,6 +4,7 @@
 #include "ui/Badge.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Presentation.h"
+#include "ui/ShownText.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -80,7 +81,7 @@ SpecCard::SpecCard(const Spec& spec, bool isSelected, QWidget* parent)
 void SpecCard::setSpec(const Spec& spec)
 {
     setObjectName(QStringLiteral("specCard:") + QString::fromStdString(spec.id));
-    setAccessibleName(QString::fromStdString(spec.name));
+    setAccessibleName(shownLine(spec.name));
     name_->setText(QString::fromStdString(spec.name));
     issuer_->setText(QString::fromStdString(spec.issuer));
     origins_->setText(QString::fromStdString(spec.ruleOriginSummary()));

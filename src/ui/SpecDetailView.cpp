@@ -11,6 +11,7 @@
 #include "ui/NotCheckedBlock.h"
 #include "ui/Presentation.h"
 #include "ui/RoundedPanel.h"
+#include "ui/ShownText.h"
 #include "ui/SpecRuleRow.h"
 #include "ui/Theme.h"
 #include "ui/ThresholdEditor.h"
@@ -195,7 +196,7 @@ QWidget* sourceBlock(const Spec& spec, DesktopServices& desktop, QWidget* parent
         addLine(sectionPrefix + QString::fromStdString(*source.section), QStringLiteral("sourceSection"));
     }
     if (source.url) {
-        const QString text = QString::fromStdString(*source.url);
+        const QString text = shownLine(*source.url);
         if (const auto url = webAddress(*source.url)) {
             auto* link = new SourceLink(text, block);
             link->setObjectName(QStringLiteral("sourceLink"));
