@@ -130,10 +130,9 @@ void FileGatherer::takeEntry(const FileSystemProbe::Entry& entry, Subfolders sub
         }
         break;
     case FileSystemProbe::Kind::unreachable:
-        // A file or folder that cannot be opened is told of like a folder that cannot be read, where
-        // it could have held PDFs to add.
+        // Told of where it could have held PDFs to add, with its own reason: no permission would help.
         if (subfolders == Subfolders::included || hasPDFExtension(entry.path)) {
-            scan.deniedFolders.push_back(entry.path);
+            scan.tooLongPaths.push_back(entry.path);
         }
         break;
     case FileSystemProbe::Kind::other:
@@ -179,13 +178,15 @@ FileIntakeChange FileGatherer::addFolder(const FileIntake& intake, const std::fi
     FileIntakeChange change;
     if (!scan->deniedFolders.empty()) {
         change.errorMessage = std::string(partialFolderAccessMessage);
+    } else if (!scan->tooLongPaths.empty()) {
+        change.errorMessage = std::string(pathTooLongMessage);
     }
     if (!scan->pdfs.empty()) {
         return appendFiles(remembered, scan->pdfs, scan->skippedCount, std::move(change));
     }
     // Nothing to add: the list and the last batch stay as they were.
     remembered.skippedItemCount = scan->skippedCount;
-    if (!scan->deniedFolders.empty() || scan->skippedCount != 0) {
+    if (!scan->deniedFolders.empty() || !scan->tooLongPaths.empty() || scan->skippedCount != 0) {
         change.progressText = statusLine(remembered);
         change.clearsCurrentFileName = true;
     } else {
@@ -203,6 +204,7 @@ FileIntakeChange FileGatherer::addItems(const FileIntake& intake,
     int skippedCount = 0;
     bool unreadable = false;
     bool partial = false;
+    bool tooLong = false;
     for (const auto& item : items) {
         if (!fileSystem_->isFolder(item)) {
             collected.push_back(item);
@@ -216,12 +218,15 @@ FileIntakeChange FileGatherer::addItems(const FileIntake& intake,
         collected.insert(collected.end(), scan->pdfs.begin(), scan->pdfs.end());
         skippedCount += scan->skippedCount;
         partial = partial || !scan->deniedFolders.empty();
+        tooLong = tooLong || !scan->tooLongPaths.empty();
     }
     FileIntakeChange change;
     if (unreadable) {
         change.errorMessage = std::string(folderAccessDeniedMessage);
     } else if (partial) {
         change.errorMessage = std::string(partialFolderAccessMessage);
+    } else if (tooLong) {
+        change.errorMessage = std::string(pathTooLongMessage);
     }
     if (collected.empty() && skippedCount == 0) {
         return change;

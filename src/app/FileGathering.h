@@ -47,6 +47,7 @@ struct FolderScan
     std::vector<std::filesystem::path> pdfs;          // in file-name order, subfolders interleaved
     int skippedCount = 0;                             // regular files that are not PDFs
     std::vector<std::filesystem::path> deniedFolders; // subfolders that could not be read
+    std::vector<std::filesystem::path> tooLongPaths;  // entries whose paths are longer than the system opens
 
     bool operator==(const FolderScan&) const = default;
 };
@@ -67,6 +68,9 @@ public:
     static constexpr std::string_view partialFolderAccessMessage =
         "Some folders could not be read because access was denied. Readable PDFs were added. Check the "
         "folders' permissions, or move the PDFs to a readable folder.";
+    static constexpr std::string_view pathTooLongMessage =
+        "Some files or folders could not be read because their paths are too long. Readable PDFs were "
+        "added. Move the PDFs to a folder with a shorter path.";
 
     explicit FileGatherer(std::shared_ptr<const FileSystemProbe> fileSystem);
 

@@ -32,6 +32,9 @@ const std::string partialMessage =
     "Some folders could not be read because access was denied. Readable PDFs "
     "were added. Check the folders' permissions, or move the PDFs to a readable "
     "folder.";
+const std::string tooLongMessage =
+    "Some files or folders could not be read because their paths are too long. "
+    "Readable PDFs were added. Move the PDFs to a folder with a shorter path.";
 
 std::string limitMessage(const std::string& omitted)
 {
@@ -318,8 +321,9 @@ private:
     std::string name_ = std::string(15, 'd');
 };
 
-// What the system cannot open by its path is unreadable, so the partial-access message tells of it.
-TEST(FileGathererItems, FilesDeeperThanThePathLimitAreReportedAsUnreadable)
+// What the system cannot open by its path is unreadable, and no permission would change that: the
+// message gives the path's length as the reason.
+TEST(FileGathererItems, FilesDeeperThanThePathLimitAreReportedAsTooLong)
 {
     TemporaryFolder temporary;
     const DeepFolders deep(temporary.path(), 280);
@@ -328,14 +332,14 @@ TEST(FileGathererItems, FilesDeeperThanThePathLimitAreReportedAsUnreadable)
 
     const auto change = gatherer.addItems(FileIntake{}, {top}, Subfolders::included);
 
-    EXPECT_EQ(change.errorMessage, partialMessage);
+    EXPECT_EQ(change.errorMessage, tooLongMessage);
     ASSERT_TRUE(change.intake.has_value());
     ASSERT_FALSE(change.intake->files.empty());
     for (const fs::path& file : change.intake->files) {
         EXPECT_LT(file.native().size(), static_cast<std::size_t>(PATH_MAX)) << file.native().size();
     }
     const auto folderChange = gatherer.addFolder(FileIntake{}, top, Subfolders::included);
-    EXPECT_EQ(folderChange.errorMessage, partialMessage);
+    EXPECT_EQ(folderChange.errorMessage, tooLongMessage);
     EXPECT_EQ(folderChange.intake->files, change.intake->files);
 }
 
