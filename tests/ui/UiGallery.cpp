@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -538,6 +539,57 @@ bool saveFiftyFileWindows(const std::function<QString(const char*)>& name)
     return allSaved;
 }
 
+// Five specs, one named with a right-to-left override, and files whose names carry one, at the size the
+// window opens at on a 1366 × 768 screen and at its minimum size: running, at the results, and on the
+// spec's own screen.
+bool saveHostileNameWindows(const std::function<QString(const char*)>& name)
+{
+    const std::string hostileSpecName = "Spec \u202Eevil\u202C name";
+    const std::vector<std::filesystem::path> files{
+        "/home/alex/Cases/invoice30\u202Eexe.pdf",
+        "/home/alex/Cases/\u05DB\u05EA\u05D1 \u05EA\u05D1\u05D9\u05E2\u05D4.pdf",
+        "/home/alex/Cases/\u2067brief\u2069.pdf"};
+    const auto checked = [](const std::filesystem::path& file) {
+        FileCheckResult result = finishedFile(file);
+        result.byteSize = 48'000;
+        result.pageCount = 3;
+        result.conclusion = FileConclusion::doesNotMatchThisSpec;
+        result.outcomes = {RuleOutcome{
+            .rule = RuleID::fileName,
+            .severity = Severity::blocking,
+            .status = RuleStatus::fail,
+            .evidence = {RuleEvidence{EvidenceKind::characterIndex, std::nullopt, "name",
+                                      "Character \"\u202E\" at index 9 is outside ascii", std::nullopt}},
+            .reason = "File name does not match this spec."}};
+        return result;
+    };
+    bool allSaved = true;
+    const std::vector<std::pair<QSize, std::string>> sizes{
+        {MainWindow::openingSize(QSize(1366, 768)), "1366x768"}, {QSize(0, 0), "minimum"}};
+    for (const auto& [size, suffix] : sizes) {
+        WindowState state([&](AppModelFixture& fixture) {
+            fixture.specStore->saved = {*userSpecDocument("hostile").withString("name", hostileSpecName),
+                                        userSpecDocument("imported-1"), userSpecDocument("imported-2")};
+        });
+        state.window->resize(size);
+        state.model->showSpecDetail("hostile");
+        allSaved &= state.save(name(("52-hostile-names-spec-" + suffix).c_str()));
+        state.model->closeSpecDetail();
+        state.fixture.listFiles(*state.model, files);
+        state.model->runCheck();
+        state.fixture.publishFinished({checked(files[1]), checked(files[0])});
+        allSaved &= state.save(name(("50-hostile-names-running-" + suffix).c_str()));
+        state.model->cancelRun();
+        // The receipt beside the pictures, for pdftoppm.
+        QString receipt = name(("53-hostile-names-receipt-" + suffix).c_str());
+        receipt.replace(QStringLiteral(".png"), QStringLiteral(".pdf"));
+        state.fixture.saveReceipt(*state.model, QFile::encodeName(receipt).toStdString());
+        state.model->setSelectedResultID(files[0]);
+        allSaved &= state.save(name(("51-hostile-names-results-" + suffix).c_str()));
+    }
+    return allSaved;
+}
+
 } // namespace
 } // namespace pallowmere
 
@@ -632,6 +684,7 @@ int main(int argc, char** argv)
         allSaved &= saveWindow(new SettingsWindow(*updateModel), name("19-settings-checking"));
         allSaved &= saveWindowStates(name);
         allSaved &= saveFiftyFileWindows(name);
+        allSaved &= saveHostileNameWindows(name);
         allSaved &= resultsArea(name);
     }
     return allSaved ? 0 : 1;
