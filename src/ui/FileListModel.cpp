@@ -30,10 +30,15 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole:
         return names_.value(index.row());
     case Qt::ToolTipRole:
-        return shownPath(files_[static_cast<std::size_t>(index.row())]);
+        return pathText(files_[static_cast<std::size_t>(index.row())]);
     default:
         return {};
     }
+}
+
+QString FileListModel::pathText(const std::filesystem::path& path)
+{
+    return shownPath(path);
 }
 
 } // namespace pallowmere

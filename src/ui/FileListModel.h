@@ -24,6 +24,9 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+    // A path as shown text, for help texts and object names.
+    static QString pathText(const std::filesystem::path& path);
+
 private:
     std::vector<std::filesystem::path> files_;
     QStringList names_;

@@ -1,4 +1,4 @@
-#include "base/UnicodeText.h"
+#include "base/ShownText.h"
 #include "ui/FileResultDelegate.h"
 #include "ui/FileResultListModel.h"
 
@@ -143,7 +143,7 @@ TEST(FileResultListTest, NamesAreDrawnAsTheReceiptDrawsThem)
              Case{"brief\nfinal.pdf", "brief final.pdf"},
          }) {
         SCOPED_TRACE(item.name);
-        EXPECT_EQ(UnicodeText::plainLine(item.name), item.shown) << "as the receipt draws it";
+        EXPECT_EQ(ShownText::line(item.name), item.shown) << "as the receipt draws it";
         EXPECT_TRUE(paintedRow(result(item.name, FileConclusion::passesThisSpec)) ==
                     paintedRow(result(item.shown, FileConclusion::passesThisSpec)));
     }
