@@ -168,10 +168,7 @@ public:
     int childCount() const override { return isValid() ? 1 : 0; }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        return child != nullptr && buttonID_ != 0 &&
-                       QAccessible::uniqueId(const_cast<QAccessibleInterface*>(child)) == buttonID_
-                   ? 0
-                   : -1;
+        return buttonID_ != 0 && child == QAccessible::accessibleInterface(buttonID_) ? 0 : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {

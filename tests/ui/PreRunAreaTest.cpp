@@ -131,6 +131,7 @@ TEST_F(PreRunAreaTest, AssistiveToolsFindEachRowsRemoveButtonAndTheKeyboardsRemo
     EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Remove brief.pdf"));
     EXPECT_EQ(button->text(QAccessible::Description), QStringLiteral("Remove this file from the batch"));
     EXPECT_EQ(button->parent(), item);
+    EXPECT_EQ(item->indexOfChild(button), 0);
     EXPECT_FALSE(button->state().disabled);
     // Where the button is painted, so a pointer over it finds it.
     const QPoint painted = list().viewport()->mapToGlobal(removeButton("/cases/brief.pdf"));
