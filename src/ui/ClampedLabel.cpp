@@ -11,6 +11,21 @@
 
 namespace pallowmere {
 
+namespace {
+
+// A line's height: the font's line spacing, and room below the baseline for what is drawn lowest. The
+// whole-pixel descent is rounded down at some sizes, and some fonts draw the underscore below their
+// descent: either way a file name would lose its underscores.
+int lineHeight(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    const QFontMetricsF exact(font);
+    const double lowest = std::max(exact.descent(), exact.boundingRect(QLatin1Char('_')).bottom());
+    return std::max(metrics.lineSpacing(), metrics.ascent() + qCeil(lowest));
+}
+
+} // namespace
+
 ClampedLabel::ClampedLabel(const QString& text, int maxLines, Qt::TextElideMode elideMode, QWidget* parent)
     : QWidget(parent)
     , text_(shownLine(text))
@@ -84,21 +99,32 @@ QStringList ClampedLabel::lines(int width) const
 
 int ClampedLabel::heightForWidth(int width) const
 {
-    const QFontMetrics metrics(font());
-    return static_cast<int>(lines(width).size()) * metrics.lineSpacing();
+    return static_cast<int>(lines(width).size()) * lineHeight(font());
 }
 
 QSize ClampedLabel::sizeHint() const
 {
-    // Rounded up: a width rounded down would elide the text it was measured for.
-    const int width = qCeil(QFontMetricsF(font()).horizontalAdvance(text_));
+    // The width the text takes as it is laid out for wrapping, rounded up: the font's own advance can be
+    // a pixel less, which would wrap or elide the text this width was measured for.
+    QTextLayout layout(text_, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    int width = 0;
+    if (line.isValid()) {
+        line.setLineWidth(0);
+        width = qCeil(line.naturalTextWidth());
+    }
+    layout.endLayout();
     return {width, heightForWidth(std::max(width, 1))};
 }
 
 QSize ClampedLabel::minimumSizeHint() const
 {
     // Any width will do: the text elides. The height is one line, the layout asks heightForWidth for more.
-    return {0, QFontMetrics(font()).lineSpacing()};
+    return {0, lineHeight(font())};
 }
 
 void ClampedLabel::paintEvent(QPaintEvent*)
@@ -106,11 +132,12 @@ void ClampedLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setOpacity(opacity_);
     painter.setPen(Theme::color(ink_, palette()));
-    const QFontMetrics metrics(font());
+    const int height = lineHeight(font());
+    const int ascent = QFontMetrics(font()).ascent();
     int y = 0;
     for (const QString& line : lines(width())) {
-        painter.drawText(QRect(0, y, width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
-        y += metrics.lineSpacing();
+        painter.drawText(QPoint(0, y + ascent), line);
+        y += height;
     }
 }
 

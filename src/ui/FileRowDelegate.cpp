@@ -39,6 +39,18 @@ FileRowDelegate::FileRowDelegate(std::function<void(int row)> removeRow, QObject
     , removeRow_(std::move(removeRow))
 {}
 
+void FileRowDelegate::removeFileOfRow(int row) const
+{
+    if (removalEnabled_) {
+        removeRow_(row);
+    }
+}
+
+QString FileRowDelegate::removeButtonHelp()
+{
+    return removeFileHelp;
+}
+
 QRect FileRowDelegate::removeButtonRect(const QRect& row)
 {
     const int content = row.height() - dividerHeight;
@@ -83,9 +95,7 @@ bool FileRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton &&
             removeButtonRect(option.rect).contains(mouse->position().toPoint())) {
-            if (removalEnabled_) {
-                removeRow_(index.row());
-            }
+            removeFileOfRow(index.row());
             return true;
         }
     }

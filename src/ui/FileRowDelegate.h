@@ -22,6 +22,12 @@ public:
 
     // While false the buttons are drawn disabled and clicks on them do nothing.
     void setRemovalEnabled(bool enabled) { removalEnabled_ = enabled; }
+    bool removalEnabled() const { return removalEnabled_; }
+    // What a click on the row's button does: asks to remove its file, while removal is allowed.
+    void removeFileOfRow(int row) const;
+
+    // The button's help text.
+    static QString removeButtonHelp();
 
     // Where the remove button of a row of this rectangle lies.
     static QRect removeButtonRect(const QRect& row);

@@ -76,14 +76,29 @@ protected:
     }
 };
 
-// The main area fills the height the sections above leave. Asked for a height for its width, a stack
-// answers for its tallest screen, shown or not, and so would squeeze the spec cards above.
+// The main area fills the height the sections above leave. Asked for a height for its width or for its
+// sizes, a stack answers for its tallest screen, shown or not, and so would squeeze the spec cards above:
+// only the shown screen counts.
 class MainArea final : public QStackedWidget
 {
 public:
-    using QStackedWidget::QStackedWidget;
+    explicit MainArea(QWidget* parent)
+        : QStackedWidget(parent)
+    {
+        connect(this, &QStackedWidget::currentChanged, this, &QWidget::updateGeometry);
+    }
 
     bool hasHeightForWidth() const override { return false; }
+    QSize sizeHint() const override
+    {
+        const QWidget* shown = currentWidget();
+        return shown != nullptr ? shown->sizeHint() : QStackedWidget::sizeHint();
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QWidget* shown = currentWidget();
+        return shown != nullptr ? shown->minimumSizeHint() : QStackedWidget::minimumSizeHint();
+    }
 };
 
 QMessageBox* makeMessageBox(const QString& name, QWidget* parent)

@@ -5,6 +5,7 @@
 #include "ui/Buttons.h"
 #include "ui/ClampedLabel.h"
 #include "ui/FileListModel.h"
+#include "ui/FileListView.h"
 #include "ui/FileRowDelegate.h"
 #include "ui/Icons.h"
 #include "ui/RoundedPanel.h"
@@ -45,16 +46,6 @@ constexpr int progressSteps = 1000;
 // Far above the stretches beside the box, so the box takes the width up to its maximum.
 constexpr int wholeWidth = 1000;
 constexpr double cornerRadius = 8;
-
-// As tall as its rows up to the cap it is given as its maximum height, so a short list has no empty
-// space and a long one scrolls.
-class FileListView final : public QListView
-{
-public:
-    using QListView::QListView;
-
-    QSize sizeHint() const override { return {QListView::sizeHint().width(), maximumHeight()}; }
-};
 
 ClampedLabel* makeLabel(const QString& name, TextStyle style, QFont::Weight weight, TextInk ink,
                         Qt::TextElideMode elideMode, QWidget* parent)

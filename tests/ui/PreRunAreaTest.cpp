@@ -2,6 +2,7 @@
 #include "ui/ClampedLabel.h"
 #include "ui/FileRowDelegate.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QHelpEvent>
 #include <QListView>
@@ -38,6 +39,16 @@ protected:
     void clickRemove(const fs::path& file) const
     {
         QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, removeButton(file));
+    }
+    // What assistive tools find for a row, and for its ⊗ button.
+    QAccessibleInterface* accessibleRow(const fs::path& file) const
+    {
+        return QAccessible::queryAccessibleInterface(&list())->child(row(file).row());
+    }
+    QAccessibleInterface* accessibleRemoveButton(const fs::path& file) const
+    {
+        QAccessibleInterface* item = accessibleRow(file);
+        return item != nullptr ? item->child(0) : nullptr;
     }
 };
 
@@ -100,6 +111,54 @@ TEST_F(PreRunAreaTest, RemovingFiles)
     EXPECT_TRUE(shown("emptyState"));
 }
 
+TEST_F(PreRunAreaTest, AssistiveToolsFindEachRowsRemoveButtonAndTheKeyboardsRemoval)
+{
+    listFiles({"/cases/a.pdf", "/cases/brief.pdf", "/cases/c.pdf"});
+    QAccessibleInterface* files = QAccessible::queryAccessibleInterface(&list());
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->role(), QAccessible::List);
+    EXPECT_EQ(files->childCount(), 3);
+
+    QAccessibleInterface* item = accessibleRow("/cases/brief.pdf");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->text(QAccessible::Name), model->displayName("/cases/brief.pdf"));
+    EXPECT_EQ(files->indexOfChild(item), 1);
+    ASSERT_EQ(item->childCount(), 1);
+    QAccessibleInterface* button = item->child(0);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Remove brief.pdf"));
+    EXPECT_EQ(button->text(QAccessible::Description), QStringLiteral("Remove this file from the batch"));
+    EXPECT_EQ(button->parent(), item);
+    EXPECT_EQ(item->indexOfChild(button), 0);
+    EXPECT_FALSE(button->state().disabled);
+    // Where the button is painted, so a pointer over it finds it.
+    const QPoint painted = list().viewport()->mapToGlobal(removeButton("/cases/brief.pdf"));
+    EXPECT_TRUE(button->rect().contains(painted));
+    EXPECT_EQ(files->childAt(painted.x(), painted.y()), item);
+    EXPECT_EQ(item->childAt(painted.x(), painted.y()), button);
+
+    ASSERT_NE(button->actionInterface(), nullptr);
+    EXPECT_EQ(button->actionInterface()->actionNames(),
+              QStringList{QAccessibleActionInterface::pressAction()});
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model->files(), (std::vector<fs::path>{"/cases/a.pdf", "/cases/c.pdf"}));
+    ASSERT_EQ(files->childCount(), 2);
+    EXPECT_EQ(accessibleRemoveButton("/cases/c.pdf")->text(QAccessible::Name),
+              QStringLiteral("Remove c.pdf"));
+
+    // The keyboard's way, Delete on the current row, is an action of each row, with its keys.
+    QAccessibleActionInterface* actions = accessibleRow("/cases/a.pdf")->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->actionNames().contains(QStringLiteral("Remove File")))
+        << actions->actionNames().join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(actions->keyBindingsForAction(QStringLiteral("Remove File")),
+              (QStringList{QStringLiteral("Del"), QStringLiteral("Backspace")}));
+    actions->doAction(QStringLiteral("Remove File"));
+    EXPECT_EQ(model->files(), (std::vector<fs::path>{"/cases/c.pdf"}));
+}
+
 TEST_F(PreRunAreaTest, ARunningBatchShowsItsProgressAndLocksTheList)
 {
     startRun();
@@ -110,10 +169,19 @@ TEST_F(PreRunAreaTest, ARunningBatchShowsItsProgressAndLocksTheList)
     EXPECT_FALSE(find<QPushButton>(QStringLiteral("removeAllButton")).isEnabled());
     EXPECT_FALSE(list().findChild<QAction*>(QStringLiteral("removeFileAction"))->isEnabled());
     clickRemove("/filings/a.pdf");
+    QAccessibleInterface* button = accessibleRemoveButton("/filings/a.pdf");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->state().disabled);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(accessibleRow("/filings/a.pdf")
+                     ->actionInterface()
+                     ->actionNames()
+                     .contains(QStringLiteral("Remove File")));
     list().setFocus();
     list().setCurrentIndex(row("/filings/a.pdf"));
     QTest::keyClick(&list(), Qt::Key_Delete);
-    EXPECT_EQ(model->files().size(), 2U) << "neither the button nor the key removes a file during a run";
+    EXPECT_EQ(model->files().size(), 2U)
+        << "neither the button, its accessible press nor the key removes a file during a run";
 
     fixture.publishFinished({finishedFile("/filings/a.pdf")});
     EXPECT_EQ(text("fileBoxHeadline"), QStringLiteral("Checking 1 of 2 — 1 file left"));

@@ -35,6 +35,23 @@ protected:
         return names;
     }
     QScrollArea& scrollArea() const { return find<QScrollArea>(QStringLiteral("specCardScrollArea")); }
+
+    // Every card lies inside the strip, in sight or in reach of its scroll bar, and the strip does not
+    // reach under the controls below the chooser, which would cut it.
+    void expectEveryCardWhole() const
+    {
+        const QWidget& grid = *scrollArea().widget();
+        for (const SpecCard* card : cards()) {
+            EXPECT_LE(card->geometry().bottom(), grid.height() - 1) << card->objectName().toStdString();
+        }
+        const int hidden = grid.height() - scrollArea().viewport()->height();
+        if (hidden > 0) {
+            EXPECT_TRUE(scrollArea().verticalScrollBar()->isVisible());
+            EXPECT_GE(scrollArea().verticalScrollBar()->maximum(), hidden);
+        }
+        EXPECT_LE(scrollArea().mapTo(window.get(), QPoint(0, scrollArea().height())).y(),
+                  find(QStringLiteral("batchControls")).mapTo(window.get(), QPoint()).y());
+    }
 };
 
 TEST_F(SpecChooserTest, OneCardPerSpecInListOrderWithTheSelectedOneMarked)
@@ -148,6 +165,42 @@ TEST_F(SpecChooserTest, ManyCardsScrollInsteadOfSqueezingTheMainArea)
     const QRect shown = scrollArea().viewport()->rect();
     const QRect card(all.back()->mapTo(scrollArea().viewport(), QPoint(0, 0)), all.back()->size());
     EXPECT_TRUE(shown.contains(card));
+}
+
+// Cards that wrap to a second row are whole at every window size, also beside a long file list.
+TEST_F(SpecChooserTest, WrappedCardsAreNeverCut)
+{
+    std::vector<std::filesystem::path> manyFiles;
+    for (int index = 0; index < 40; ++index) {
+        manyFiles.push_back("/cases/file-" + std::to_string(index) + ".pdf");
+    }
+    for (const int imported : {3, 10}) {
+        fixture.specStore->saved.clear();
+        for (int index = 0; index < imported; ++index) {
+            fixture.specStore->saved.push_back(userSpecDocument("imported-" + std::to_string(index)));
+        }
+        makeWindow();
+        ASSERT_EQ(cards().size(), static_cast<std::size_t>(imported + 2));
+        for (const std::size_t files : {std::size_t{0}, manyFiles.size()}) {
+            if (files > 0) {
+                listFiles(manyFiles);
+            }
+            for (const QSize& size :
+                 {QSize(0, 0), MainWindow::openingSize(QSize(1366, 768)), QSize(1600, 1000)}) {
+                window->resize(size);
+                for (int round = 0; round < 8; ++round) {
+                    QCoreApplication::processEvents();
+                }
+                SCOPED_TRACE(QStringLiteral("%1 cards, %2 files, %3 × %4")
+                                 .arg(cards().size())
+                                 .arg(files)
+                                 .arg(window->width())
+                                 .arg(window->height())
+                                 .toStdString());
+                expectEveryCardWhole();
+            }
+        }
+    }
 }
 
 TEST_F(SpecChooserTest, AFewCardsShowWhole)

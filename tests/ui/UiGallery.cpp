@@ -590,6 +590,33 @@ bool saveHostileNameWindows(const std::function<QString(const char*)>& name)
     return allSaved;
 }
 
+// Five specs, one imported under a hostile name, and files under hostile names, during a run: at the
+// size the window opens at on a 1366 × 768 screen and at its minimum size. The cards wrap to a second
+// row at both, and the last finished file's name has underscores, which sit on the descender line.
+bool saveFiveSpecWindows(const std::function<QString(const char*)>& name)
+{
+    bool allSaved = true;
+    const std::vector<std::pair<QSize, const char*>> sizes{
+        {MainWindow::openingSize(QSize(1366, 768)), "44-window-five-specs-hostile-names-1366x768"},
+        {QSize(0, 0), "45-window-five-specs-hostile-names-minimum"}};
+    for (const auto& [size, file] : sizes) {
+        WindowState state([](AppModelFixture& fixture) {
+            fixture.specStore->saved = {
+                *userSpecDocument("hostile").withString(
+                    "name", "<b>Court</b> of \u202Egnilif-e\u202C Appeals \u2066twelfth\u2069 district"),
+                userSpecDocument("imported-2"), userSpecDocument("imported-3")};
+        });
+        state.fixture.listFiles(*state.model, {"/home/alex/Cases/doc__texlive_2023__final.pdf",
+                                               "/home/alex/Cases/invoice30\u202Eexe.pdf",
+                                               "/home/alex/Cases/Smith v. Jones/01-complaint.pdf"});
+        state.model->runCheck();
+        state.fixture.publishFinished({finishedFile(state.model->files()[0])});
+        state.window->resize(size);
+        allSaved &= state.save(name(file));
+    }
+    return allSaved;
+}
+
 } // namespace
 } // namespace pallowmere
 
@@ -685,6 +712,7 @@ int main(int argc, char** argv)
         allSaved &= saveWindowStates(name);
         allSaved &= saveFiftyFileWindows(name);
         allSaved &= saveHostileNameWindows(name);
+        allSaved &= saveFiveSpecWindows(name);
         allSaved &= resultsArea(name);
     }
     return allSaved ? 0 : 1;
