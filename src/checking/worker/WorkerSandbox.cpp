@@ -22,8 +22,6 @@ namespace pallowmere::WorkerSandbox {
 
 namespace {
 
-using Step = CheckWorkerProcess::SandboxStep;
-
 // The sanitizers' runtimes make calls of their own while the worker runs: they write their reports
 // and test whether memory is readable by writing it into a pipe.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -94,10 +92,12 @@ bool allowReading(int ruleset, const char* path, std::uint64_t handled, bool onl
     return syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0) == 0;
 }
 
-// Reads limited to the given files and what the libraries read; no writes, no new files, no changes
-// to any file; with ABI 4 no TCP, with ABI 6 no signals or abstract sockets out of the sandbox. A kernel
-// without Landlock leaves this to the system-call filter, which still refuses every change.
-bool restrictFileAccess(const std::vector<std::filesystem::path>& readableFiles)
+// For a file's process: reads limited to the file and what the libraries read; no writes, no new
+// files, no changes to any file; with ABI 4 no TCP, with ABI 6 no signals or abstract sockets out of
+// the sandbox. For the parent (no file): the same without the limit on reads, which the file's process
+// adds, as Landlock layers only narrow. A kernel without Landlock leaves this to the system-call
+// filter, which still refuses every change.
+bool restrictFileAccess(const std::filesystem::path* file)
 {
     const int abi = landlockVersion();
     if (abi <= 0) {
@@ -123,26 +123,30 @@ bool restrictFileAccess(const std::vector<std::filesystem::path>& readableFiles)
         attributes.scoped = scopeAbstractUnixSocket | scopeSignal;
         size = sizeof attributes;
     }
+    if (!file) {
+        attributes.handledAccessFs &= ~readAccess;
+    }
     const Files::ScopedFD ruleset(
         landlockCall(SYS_landlock_create_ruleset, reinterpret_cast<std::uintptr_t>(&attributes), size, 0));
     if (!ruleset.isValid()) {
         return false;
     }
-    const std::uint64_t handled = attributes.handledAccessFs;
-    for (const char* path : systemReadablePaths) {
-        if (!allowReading(ruleset.get(), path, handled, false)) {
-            return false;
-        }
-    }
-    if (const char* home = std::getenv("HOME"); home && *home == '/') {
-        for (const char* below : homeReadablePaths) {
-            if (!allowReading(ruleset.get(), (std::string(home) + '/' + below).c_str(), handled, false)) {
+    if (file) {
+        const std::uint64_t handled = attributes.handledAccessFs;
+        for (const char* path : systemReadablePaths) {
+            if (!allowReading(ruleset.get(), path, handled, false)) {
                 return false;
             }
         }
-    }
-    for (const std::filesystem::path& file : readableFiles) {
-        if (!allowReading(ruleset.get(), file.c_str(), handled, true)) {
+        if (const char* home = std::getenv("HOME"); home && *home == '/') {
+            for (const char* below : homeReadablePaths) {
+                if (!allowReading(ruleset.get(), (std::string(home) + '/' + below).c_str(), handled, false)) {
+                    return false;
+                }
+            }
+        }
+        // The rule binds the file as it is now: one replaced by rename before this is read as new.
+        if (!allowReading(ruleset.get(), file->c_str(), handled, true)) {
             return false;
         }
     }
@@ -159,8 +163,9 @@ scmp_arg_cmp argument(unsigned int index, scmp_compare compare, scmp_datum_t val
 
 // Only the calls a check makes, measured on real documents; every other call fails with EPERM. Opening
 // for writing, creating, changing files, processes other than threads, programs, sockets, signals to
-// other processes, ptrace and its kin, namespaces, mounts, keys and ioctl are all refused.
-bool filterSystemCalls()
+// other processes, ptrace and its kin, namespaces, mounts, keys and ioctl are all refused. The parent's
+// filter allows these and what it does besides; a file's process gets both, which intersect.
+bool filterSystemCalls(bool parent)
 {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
     if (!filter) {
@@ -218,9 +223,15 @@ bool filterSystemCalls()
     // Signals, to this process only (abort, and the C library's own between its threads).
     allowEach({SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn),
                SCMP_SYS(sigaltstack), SCMP_SYS(restart_syscall)});
-    const auto self = static_cast<scmp_datum_t>(getpid());
-    allow(SCMP_SYS(kill), {argument(0, SCMP_CMP_EQ, self)});
-    allow(SCMP_SYS(tgkill), {argument(0, SCMP_CMP_EQ, self)});
+    if (parent) {
+        // Its processes signal themselves (abort), each with an ID of its own, which their own filter
+        // holds them to; the parent sends no signal.
+        allowEach({SCMP_SYS(kill), SCMP_SYS(tgkill)});
+    } else {
+        const auto self = static_cast<scmp_datum_t>(getpid());
+        allow(SCMP_SYS(kill), {argument(0, SCMP_CMP_EQ, self)});
+        allow(SCMP_SYS(tgkill), {argument(0, SCMP_CMP_EQ, self)});
+    }
     // Time, randomness (hash seeds), limits read but not set, who runs this.
     allowEach({SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday), SCMP_SYS(nanosleep),
                SCMP_SYS(clock_nanosleep), SCMP_SYS(getrandom), SCMP_SYS(getrlimit), SCMP_SYS(getrusage),
@@ -229,6 +240,22 @@ bool filterSystemCalls()
     allow(SCMP_SYS(prlimit64), {argument(0, SCMP_CMP_EQ, 0), argument(2, SCMP_CMP_EQ, 0)});
     if (sanitizedBuild) {
         allow(SCMP_SYS(pipe2)); // the sanitizers test memory by writing it into a pipe
+    }
+    if (parent) {
+        // Requests and reports on its socket, standard input, with descriptors attached.
+        allow(SCMP_SYS(recvmsg), {argument(0, SCMP_CMP_EQ, STDIN_FILENO)});
+        allow(SCMP_SYS(sendmsg), {argument(0, SCMP_CMP_EQ, STDIN_FILENO)});
+        // A process per file (fork, with no new namespaces), its pidfd for the engine, its end.
+        allow(SCMP_SYS(clone), {argument(0, SCMP_CMP_MASKED_EQ, 0, newNamespaces)});
+        allowEach({SCMP_SYS(wait4), SCMP_SYS(pidfd_open), SCMP_SYS(getppid)});
+        // What that process does before its own sandbox: its socket becomes its standard input, then it
+        // adds its file rules and filter, which only narrow what it may do.
+        allowEach({SCMP_SYS(dup2), SCMP_SYS(dup3), SCMP_SYS(close_range), SCMP_SYS(landlock_create_ruleset),
+                   SCMP_SYS(landlock_add_rule), SCMP_SYS(landlock_restrict_self), SCMP_SYS(seccomp)});
+        for (const scmp_datum_t option :
+             {PR_SET_PDEATHSIG, PR_SET_NO_NEW_PRIVS, PR_GET_NO_NEW_PRIVS, PR_SET_SECCOMP, PR_GET_SECCOMP}) {
+            allow(SCMP_SYS(prctl), {argument(0, SCMP_CMP_EQ, option)});
+        }
     }
     // Every thread, the ones the runtimes started before main included.
     failures += seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) != 0;
@@ -245,19 +272,30 @@ int landlockVersion()
     return version > 0 ? version : 0;
 }
 
-std::optional<Step> enter(const std::vector<std::filesystem::path>& readableFiles)
+std::optional<WorkerExit> enterParent()
 {
     // A session of its own takes the worker off the application's terminal; without dumping, no
-    // process of the same user can read its memory or trace it.
+    // process of the same user can read its memory or trace it. Its processes inherit all of this.
     if ((getsid(0) != getpid() && setsid() < 0) || prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0 ||
         prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || close_range(STDERR_FILENO + 1, ~0U, 0) != 0) {
-        return Step::process;
+        return WorkerExit::sandboxProcess;
     }
-    if (!restrictFileAccess(readableFiles)) {
-        return Step::fileAccess;
+    if (!restrictFileAccess(nullptr)) {
+        return WorkerExit::sandboxFiles;
     }
-    if (!filterSystemCalls()) {
-        return Step::systemCalls;
+    if (!filterSystemCalls(true)) {
+        return WorkerExit::sandboxCalls;
+    }
+    return std::nullopt;
+}
+
+std::optional<WorkerExit> enterCheck(const std::filesystem::path& file)
+{
+    if (!restrictFileAccess(&file)) {
+        return WorkerExit::sandboxFiles;
+    }
+    if (!filterSystemCalls(false)) {
+        return WorkerExit::sandboxCalls;
     }
     return std::nullopt;
 }
