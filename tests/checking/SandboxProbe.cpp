@@ -153,7 +153,7 @@ int runDenying(std::string_view what, char** argv)
     }
     seccomp_release(filter);
     execv(PALLOWMERE_CHECK_WORKER, argv);
-    return 127;
+    return exitStatus(WorkerExit::couldNotStart);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "checking/worker/WorkerSandbox.h"
 #include "specs/SpecLoader.h"
 
+#include <poppler.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -122,11 +123,12 @@ std::optional<std::string> readSpecDocument()
 // One small document, a page of text in a standard font, laid out with its cross-reference table.
 std::string warmUpDocument()
 {
+    const std::string page = std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] ") +
+                             "/Resources << /Font << /F0 5 0 R >> >> /Contents 4 0 R >>";
     const std::vector<std::string> objects{
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F0 5 0 R >> >> "
-        "/Contents 4 0 R >>",
+        page,
         "<< /Length 36 >>\nstream\nBT /F0 12 Tf 72 720 Td (Ready) Tj ET\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     };
@@ -149,10 +151,16 @@ std::string warmUpDocument()
 
 // Loads and sets up what every check needs (the PDF libraries' globals, the font configuration) once,
 // by checking a document of its own held in memory, so that each file's process starts with it done.
+// Poppler sets its globals up for as long as a document is open and tears them down after the last,
+// so one stays open for good.
 void warmUp(const Spec& spec)
 {
-    const Files::ScopedFD memory(memfd_create("warm-up.pdf", MFD_CLOEXEC));
     const std::string document = warmUpDocument();
+    GBytes* bytes = g_bytes_new(document.data(), document.size());
+    [[maybe_unused]] static PopplerDocument* const keptOpen =
+        poppler_document_new_from_bytes(bytes, nullptr, nullptr);
+    g_bytes_unref(bytes);
+    const Files::ScopedFD memory(memfd_create("warm-up.pdf", MFD_CLOEXEC));
     if (!memory.isValid() ||
         write(memory.get(), document.data(), document.size()) != static_cast<ssize_t>(document.size())) {
         return;
@@ -196,9 +204,10 @@ bool writeAll(std::string_view bytes)
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
         _exit(exitStatus(WorkerExit::couldNotStart)); // the parent is already gone
     }
-    if (dup2(answerSocket, STDIN_FILENO) < 0 || close_range(STDERR_FILENO + 1, ~0U, 0) != 0) {
+    if (dup2(answerSocket, STDIN_FILENO) < 0) {
         _exit(exitStatus(WorkerExit::sandboxProcess));
     }
+    // Closes every other descriptor, its parent's socket's copy included.
     if (const auto failed = WorkerSandbox::enterCheck(request.path)) {
         _exit(exitStatus(*failed));
     }
@@ -223,50 +232,80 @@ bool report(CheckWorkerProtocol::CheckProcessReport::Kind kind, std::int64_t val
         STDIN_FILENO, CheckWorkerProtocol::framed(CheckWorkerProtocol::encode({kind, value})), descriptor);
 }
 
+enum class Next
+{
+    request,
+    closed, // the engine closed the socket: the batch is over
+    broken,
+};
+
+// The engine's next request and the socket that came with it for the answer.
+Next nextRequest(std::string& buffer, CheckWorkerProtocol::CheckRequest& request, Files::ScopedFD& answer)
+{
+    std::vector<Files::ScopedFD> descriptors;
+    std::optional<std::string> message;
+    while (!(message = CheckWorkerProtocol::takeMessage(buffer))) {
+        if (CheckWorkerChannel::receiveSome(STDIN_FILENO, buffer, descriptors, true) ==
+            CheckWorkerChannel::Received::ended) {
+            return buffer.empty() && descriptors.empty() ? Next::closed : Next::broken;
+        }
+    }
+    std::optional<CheckWorkerProtocol::CheckRequest> decoded = CheckWorkerProtocol::decodeRequest(*message);
+    // One request at a time: nothing may follow it before its process has ended.
+    if (!decoded || descriptors.size() != 1 || !buffer.empty()) {
+        return Next::broken;
+    }
+    request = std::move(*decoded);
+    answer = std::move(descriptors.front());
+    return Next::request;
+}
+
+// Starts the file's process, tells the engine, and tells it again once the process has ended, however
+// it ended: by itself or killed by the engine. False when the engine can no longer be told.
+bool checkInNewProcess(const CheckWorkerProtocol::CheckRequest& request, Files::ScopedFD answer,
+                       const Spec& spec, CheckOneFile check)
+{
+    using Kind = CheckWorkerProtocol::CheckProcessReport::Kind;
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        checkInThisProcess(answer.get(), parent, request, spec, check);
+    }
+    answer = {}; // the answer socket is the child's alone
+    if (child < 0) {
+        return report(Kind::ended, exitStatus(WorkerExit::couldNotStart) << 8);
+    }
+    const Files::ScopedFD process(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
+    if (!process.isValid() || !report(Kind::started, child, process.get())) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return false;
+    }
+    int status = 0;
+    return Files::retryOnInterrupt([&] { return wait4(child, &status, 0, nullptr); }) == child &&
+           report(Kind::ended, status);
+}
+
 // Starts a process for each request, one at a time, until the engine closes the socket; a request that
 // cannot be read ends the worker, which the engine reports for the file.
 int serve(const Spec& spec, CheckOneFile check)
 {
-    using Kind = CheckWorkerProtocol::CheckProcessReport::Kind;
     std::string buffer;
     for (;;) {
-        std::vector<Files::ScopedFD> descriptors;
-        std::optional<std::string> message;
-        while (!(message = CheckWorkerProtocol::takeMessage(buffer))) {
-            const auto received = CheckWorkerChannel::receiveSome(STDIN_FILENO, buffer, descriptors, true);
-            if (received == CheckWorkerChannel::Received::ended) {
-                return exitStatus(buffer.empty() ? WorkerExit::checked : WorkerExit::failed);
-            }
-        }
-        const std::optional<CheckWorkerProtocol::CheckRequest> request =
-            CheckWorkerProtocol::decodeRequest(*message);
-        if (!request || descriptors.size() != 1 || !buffer.empty()) {
+        CheckWorkerProtocol::CheckRequest request;
+        Files::ScopedFD answer;
+        switch (nextRequest(buffer, request, answer)) {
+        case Next::closed:
+            return exitStatus(WorkerExit::checked);
+        case Next::broken:
             return exitStatus(WorkerExit::failed);
+        case Next::request:
+            break;
         }
         if (!singleThreaded()) {
             return exitStatus(WorkerExit::sandboxProcess);
         }
-        const pid_t parent = getpid();
-        const pid_t child = fork();
-        if (child == 0) {
-            checkInThisProcess(descriptors.front().get(), parent, *request, spec, check);
-        }
-        descriptors.clear(); // the answer socket is the child's alone
-        if (child < 0) {
-            if (!report(Kind::ended, exitStatus(WorkerExit::couldNotStart) << 8)) {
-                return exitStatus(WorkerExit::failed);
-            }
-            continue;
-        }
-        const Files::ScopedFD process(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
-        if (!process.isValid() || !report(Kind::started, child, process.get())) {
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
-            return exitStatus(WorkerExit::failed);
-        }
-        int status = 0;
-        if (Files::retryOnInterrupt([&] { return wait4(child, &status, 0, nullptr); }) != child ||
-            !report(Kind::ended, status)) {
+        if (!checkInNewProcess(request, std::move(answer), spec, check)) {
             return exitStatus(WorkerExit::failed);
         }
     }

@@ -3,20 +3,27 @@
 #include "base/Files.h"
 
 #include <fcntl.h>
+#include <linux/filter.h>
 #include <linux/landlock.h>
 #include <linux/sched.h>
+#include <linux/seccomp.h>
 #include <seccomp.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pallowmere::WorkerSandbox {
 
@@ -70,16 +77,12 @@ int landlockCall(long call, std::uintptr_t first, std::uintptr_t second, std::ui
     return static_cast<int>(syscall(call, first, second, flags));
 }
 
-// Lets the ruleset read below path, or the file at path; a path that is missing is skipped. Only
-// regular files get a rule of their own: a folder among the files would open everything below it.
-bool allowReading(int ruleset, const char* path, std::uint64_t handled, bool onlyFile)
+// Lets the ruleset read below the folder, or the file, that target is open on. Only regular files get
+// a rule of their own when onlyFile: a folder among the files would open everything below it.
+bool allowReadingBelow(int ruleset, int target, std::uint64_t handled, bool onlyFile)
 {
-    const Files::ScopedFD target(open(path, O_PATH | O_CLOEXEC));
-    if (!target.isValid()) {
-        return errno == ENOENT || errno == ENOTDIR || errno == EACCES;
-    }
     struct stat status = {};
-    if (fstat(target.get(), &status) != 0) {
+    if (fstat(target, &status) != 0) {
         return false;
     }
     const bool file = S_ISREG(status.st_mode);
@@ -88,8 +91,52 @@ bool allowReading(int ruleset, const char* path, std::uint64_t handled, bool onl
     }
     landlock_path_beneath_attr rule{};
     rule.allowed_access = (file ? LANDLOCK_ACCESS_FS_READ_FILE : readAccess) & handled;
-    rule.parent_fd = target.get();
+    rule.parent_fd = target;
     return syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0) == 0;
+}
+
+bool missing(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == EACCES;
+}
+
+// The same for a path, opened now; a path that is missing is skipped.
+bool allowReading(int ruleset, const char* path, std::uint64_t handled, bool onlyFile)
+{
+    const Files::ScopedFD target(open(path, O_PATH | O_CLOEXEC));
+    if (!target.isValid()) {
+        return missing(errno);
+    }
+    return allowReadingBelow(ruleset, target.get(), handled, onlyFile);
+}
+
+std::vector<std::string> homeReadable()
+{
+    std::vector<std::string> paths;
+    if (const char* home = std::getenv("HOME"); home && *home == '/') {
+        for (const char* below : homeReadablePaths) {
+            paths.push_back(std::string(home) + '/' + below);
+        }
+    }
+    return paths;
+}
+
+// What a parent prepares once for the processes it starts, as building a filter and opening the
+// libraries' folders are much of a process's start. A file's process only puts its own ID into the
+// filter, where the parent put a stand-in no process has, and adds its own file and /proc/self.
+struct PreparedCheck
+{
+    std::vector<sock_filter> program;
+    std::vector<int> readable; // O_PATH descriptors of the libraries' paths; the parent holds them
+};
+
+// Above any process ID the kernel gives (at most 2^22), and no other value in the filter.
+constexpr scmp_datum_t selfStandIn = 0x5eed5eed;
+
+std::optional<PreparedCheck>& preparedCheck()
+{
+    static std::optional<PreparedCheck> prepared;
+    return prepared;
 }
 
 // For a file's process: reads limited to the file and what the libraries read; no writes, no new
@@ -133,14 +180,24 @@ bool restrictFileAccess(const std::filesystem::path* file)
     }
     if (file) {
         const std::uint64_t handled = attributes.handledAccessFs;
-        for (const char* path : systemReadablePaths) {
-            if (!allowReading(ruleset.get(), path, handled, false)) {
+        if (const auto& prepared = preparedCheck()) {
+            for (const int readable : prepared->readable) {
+                if (!allowReadingBelow(ruleset.get(), readable, handled, false)) {
+                    return false;
+                }
+            }
+            // Its own, which the parent's is not.
+            if (!allowReading(ruleset.get(), "/proc/self", handled, false)) {
                 return false;
             }
-        }
-        if (const char* home = std::getenv("HOME"); home && *home == '/') {
-            for (const char* below : homeReadablePaths) {
-                if (!allowReading(ruleset.get(), (std::string(home) + '/' + below).c_str(), handled, false)) {
+        } else {
+            for (const char* path : systemReadablePaths) {
+                if (!allowReading(ruleset.get(), path, handled, false)) {
+                    return false;
+                }
+            }
+            for (const std::string& path : homeReadable()) {
+                if (!allowReading(ruleset.get(), path.c_str(), handled, false)) {
                     return false;
                 }
             }
@@ -165,11 +222,12 @@ scmp_arg_cmp argument(unsigned int index, scmp_compare compare, scmp_datum_t val
 // for writing, creating, changing files, processes other than threads, programs, sockets, signals to
 // other processes, ptrace and its kin, namespaces, mounts, keys and ioctl are all refused. The parent's
 // filter allows these and what it does besides; a file's process gets both, which intersect.
-bool filterSystemCalls(bool parent)
+// The filter, built for a process whose ID is `self`; null when it cannot be.
+scmp_filter_ctx buildFilter(bool parent, scmp_datum_t self)
 {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
     if (!filter) {
-        return false;
+        return nullptr;
     }
     int failures = 0;
     const auto allow = [&](int call, std::initializer_list<scmp_arg_cmp> when = {}) {
@@ -228,7 +286,6 @@ bool filterSystemCalls(bool parent)
         // holds them to; the parent sends no signal.
         allowEach({SCMP_SYS(kill), SCMP_SYS(tgkill)});
     } else {
-        const auto self = static_cast<scmp_datum_t>(getpid());
         allow(SCMP_SYS(kill), {argument(0, SCMP_CMP_EQ, self)});
         allow(SCMP_SYS(tgkill), {argument(0, SCMP_CMP_EQ, self)});
     }
@@ -259,9 +316,76 @@ bool filterSystemCalls(bool parent)
     }
     // Every thread, the ones the runtimes started before main included.
     failures += seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) != 0;
-    const bool loaded = failures == 0 && seccomp_load(filter) == 0;
+    if (failures != 0) {
+        seccomp_release(filter);
+        return nullptr;
+    }
+    return filter;
+}
+
+bool filterSystemCalls(bool parent)
+{
+    scmp_filter_ctx filter = buildFilter(parent, static_cast<scmp_datum_t>(getpid()));
+    const bool loaded = filter && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return loaded;
+}
+
+// The file process's filter as BPF, with the stand-in for its ID; none when it cannot be made so.
+std::optional<std::vector<sock_filter>> checkFilterProgram()
+{
+    scmp_filter_ctx filter = buildFilter(false, selfStandIn);
+    int ends[2] = {-1, -1};
+    if (!filter || pipe2(ends, O_CLOEXEC) != 0) {
+        seccomp_release(filter);
+        return std::nullopt;
+    }
+    const Files::ScopedFD in(ends[0]);
+    Files::ScopedFD out(ends[1]);
+    const bool exported = seccomp_export_bpf(filter, out.get()) == 0;
+    seccomp_release(filter);
+    out.close();
+    std::string bytes;
+    char chunk[4096];
+    for (ssize_t n = 0; exported && (n = read(in.get(), chunk, sizeof chunk)) > 0;) {
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    if (!exported || bytes.empty() || bytes.size() % sizeof(sock_filter) != 0) {
+        return std::nullopt;
+    }
+    std::vector<sock_filter> program(bytes.size() / sizeof(sock_filter));
+    std::memcpy(program.data(), bytes.data(), bytes.size());
+    // The stand-in appears only where the ID is compared (libseccomp may share one comparison between
+    // kill and tgkill); a program that holds it elsewhere is not patched.
+    const auto isStandIn = [](const sock_filter& instruction) { return instruction.k == selfStandIn; };
+    const auto comparesID = [](const sock_filter& instruction) {
+        return instruction.k != selfStandIn || instruction.code == (BPF_JMP | BPF_JEQ | BPF_K);
+    };
+    if (std::none_of(program.begin(), program.end(), isStandIn) ||
+        !std::all_of(program.begin(), program.end(), comparesID)) {
+        return std::nullopt;
+    }
+    return program;
+}
+
+bool loadPreparedFilter(std::vector<sock_filter> program)
+{
+    const auto self = static_cast<std::uint32_t>(getpid());
+    for (sock_filter& instruction : program) {
+        if (instruction.k == selfStandIn) {
+            instruction.k = self;
+        }
+    }
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) == 0;
+}
+
+void prepareReadable(PreparedCheck& prepared, const char* path)
+{
+    const int target = open(path, O_PATH | O_CLOEXEC);
+    if (target >= 0) {
+        prepared.readable.push_back(target);
+    }
 }
 
 } // namespace
@@ -274,6 +398,8 @@ int landlockVersion()
 
 std::optional<WorkerExit> enterParent()
 {
+    // Made while it may still use a pipe.
+    std::optional<std::vector<sock_filter>> program = checkFilterProgram();
     // A session of its own takes the worker off the application's terminal; without dumping, no
     // process of the same user can read its memory or trace it. Its processes inherit all of this.
     if ((getsid(0) != getpid() && setsid() < 0) || prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0 ||
@@ -286,6 +412,19 @@ std::optional<WorkerExit> enterParent()
     if (!filterSystemCalls(true)) {
         return WorkerExit::sandboxCalls;
     }
+    // Read-only handles on folders anyone may read, which the sandbox lets it open anyway.
+    if (program) {
+        PreparedCheck prepared{std::move(*program), {}};
+        for (const char* path : systemReadablePaths) {
+            if (std::string_view(path) != "/proc/self") {
+                prepareReadable(prepared, path);
+            }
+        }
+        for (const std::string& path : homeReadable()) {
+            prepareReadable(prepared, path.c_str());
+        }
+        preparedCheck() = std::move(prepared);
+    }
     return std::nullopt;
 }
 
@@ -294,7 +433,14 @@ std::optional<WorkerExit> enterCheck(const std::filesystem::path& file)
     if (!restrictFileAccess(&file)) {
         return WorkerExit::sandboxFiles;
     }
-    if (!filterSystemCalls(false)) {
+    // What it holds of its parent's goes before the filter, which keeps close_range from it.
+    if (close_range(STDERR_FILENO + 1, ~0U, 0) != 0) {
+        return WorkerExit::sandboxProcess;
+    }
+    std::optional<PreparedCheck>& prepared = preparedCheck();
+    const bool filtered =
+        prepared ? loadPreparedFilter(std::move(prepared->program)) : filterSystemCalls(false);
+    if (!filtered) {
         return WorkerExit::sandboxCalls;
     }
     return std::nullopt;
