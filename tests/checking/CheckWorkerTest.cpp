@@ -98,8 +98,8 @@ std::string inflatingFontMapPDF(std::uint64_t bytes)
     return testing::fontMapPDF(compressed, "Exhibit");
 }
 
-// This process's children that are check workers.
-std::vector<pid_t> workerProcesses()
+// The processes whose parent is `parent` that run the check worker's program.
+std::vector<pid_t> workerProcessesOf(pid_t parent)
 {
     std::vector<pid_t> found;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
@@ -110,13 +110,19 @@ std::vector<pid_t> workerProcesses()
         }
         std::istringstream fields(stat.substr(stat.rfind(')') + 1));
         std::string state;
-        pid_t parent = 0;
-        fields >> state >> parent;
-        if (parent == getpid()) {
+        pid_t parentID = 0;
+        fields >> state >> parentID;
+        if (parentID == parent) {
             found.push_back(std::stoi(entry.path().filename().string()));
         }
     }
     return found;
+}
+
+// This process's children that are check workers.
+std::vector<pid_t> workerProcesses()
+{
+    return workerProcessesOf(getpid());
 }
 
 std::vector<FileCheckResult> filesOf(CheckEventStream& stream)
@@ -209,6 +215,11 @@ TEST(CheckWorkerTest, DeeplyNestedFormsTimeOutAndTheirWorkerIsKilled)
     ASSERT_TRUE(event);
     EXPECT_EQ(std::get<CheckEvent::FileFinished>(event->payload).result,
               timeoutResult(hanging.path(), filingSpec(), hangingFileTimeout));
+    // The file's process is gone with its result; its lane's worker goes with the batch.
+    for (const pid_t worker : workerProcesses()) {
+        EXPECT_TRUE(workerProcessesOf(worker).empty());
+    }
+    stream.reset();
     EXPECT_TRUE(workerProcesses().empty());
 }
 
