@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pallowmere::WorkerSandbox {
@@ -144,12 +145,9 @@ std::optional<PreparedCheck>& preparedCheck()
 // the sandbox. For the parent (no file): the same without the limit on reads, which the file's process
 // adds, as Landlock layers only narrow. A kernel without Landlock leaves this to the system-call
 // filter, which still refuses every change.
-bool restrictFileAccess(const std::filesystem::path* file)
+// What the ruleset handles on a kernel of that ABI, and the size of the attributes it knows.
+std::pair<RulesetAttributes, std::size_t> handledAccess(int abi)
 {
-    const int abi = landlockVersion();
-    if (abi <= 0) {
-        return true;
-    }
     RulesetAttributes attributes;
     attributes.handledAccessFs = (LANDLOCK_ACCESS_FS_MAKE_SYM << 1) - 1;
     std::size_t size = sizeof attributes.handledAccessFs;
@@ -170,6 +168,35 @@ bool restrictFileAccess(const std::filesystem::path* file)
         attributes.scoped = scopeAbstractUnixSocket | scopeSignal;
         size = sizeof attributes;
     }
+    return {attributes, size};
+}
+
+// Lets the ruleset read what the libraries read: through the parent's open folders where it prepared
+// them, plus this process's own /proc/self, which the parent's is not.
+bool allowLibraryReading(int ruleset, std::uint64_t handled)
+{
+    if (const auto& prepared = preparedCheck()) {
+        const bool folders =
+            std::all_of(prepared->readable.begin(), prepared->readable.end(),
+                        [&](int readable) { return allowReadingBelow(ruleset, readable, handled, false); });
+        return folders && allowReading(ruleset, "/proc/self", handled, false);
+    }
+    std::vector<std::string> paths(std::begin(systemReadablePaths), std::end(systemReadablePaths));
+    for (std::string& path : homeReadable()) {
+        paths.push_back(std::move(path));
+    }
+    return std::all_of(paths.begin(), paths.end(), [&](const std::string& path) {
+        return allowReading(ruleset, path.c_str(), handled, false);
+    });
+}
+
+bool restrictFileAccess(const std::filesystem::path* file)
+{
+    const int abi = landlockVersion();
+    if (abi <= 0) {
+        return true;
+    }
+    auto [attributes, size] = handledAccess(abi);
     if (!file) {
         attributes.handledAccessFs &= ~readAccess;
     }
@@ -178,34 +205,10 @@ bool restrictFileAccess(const std::filesystem::path* file)
     if (!ruleset.isValid()) {
         return false;
     }
-    if (file) {
-        const std::uint64_t handled = attributes.handledAccessFs;
-        if (const auto& prepared = preparedCheck()) {
-            for (const int readable : prepared->readable) {
-                if (!allowReadingBelow(ruleset.get(), readable, handled, false)) {
-                    return false;
-                }
-            }
-            // Its own, which the parent's is not.
-            if (!allowReading(ruleset.get(), "/proc/self", handled, false)) {
-                return false;
-            }
-        } else {
-            for (const char* path : systemReadablePaths) {
-                if (!allowReading(ruleset.get(), path, handled, false)) {
-                    return false;
-                }
-            }
-            for (const std::string& path : homeReadable()) {
-                if (!allowReading(ruleset.get(), path.c_str(), handled, false)) {
-                    return false;
-                }
-            }
-        }
-        // The rule binds the file as it is now: one replaced by rename before this is read as new.
-        if (!allowReading(ruleset.get(), file->c_str(), handled, true)) {
-            return false;
-        }
+    // The file's rule binds the file as it is now: one replaced by rename before this is read as new.
+    if (file && (!allowLibraryReading(ruleset.get(), attributes.handledAccessFs) ||
+                 !allowReading(ruleset.get(), file->c_str(), attributes.handledAccessFs, true))) {
+        return false;
     }
     return syscall(SYS_landlock_restrict_self, ruleset.get(), 0) == 0;
 }
