@@ -8,6 +8,8 @@
 //     batch_bench --folder DIR [--spec ID|FILE] [--concurrency N] [--per-file] [--compare-in-process]
 //                 [--undetermined N]                N files of DIR are known to be undetermined (0)
 //     batch_bench --hanging N [--files M] [--timeout S] [--concurrency N]
+//     batch_bench --generate DIR [--files M] [--pages P]  writes M generated filings of P pages (500, 1)
+//                                                   into DIR, for the folder mode and other tools
 //     --worker PATH                                 checks with another build's worker
 //
 // The workers run under worker_peak, so that worker-peak-MB is each worker's own peak memory: the
@@ -140,14 +142,23 @@ BatchResult checkAll(const CheckEngine& engine, std::vector<std::filesystem::pat
 class GeneratedFolder
 {
 public:
-    // Every (files / hanging)-th file, `hanging` in all, is one whose text extraction never ends.
-    GeneratedFolder(int files, int pagesPerFile, int hanging = 0)
+    // Every (files / hanging)-th file, `hanging` in all, is one whose text extraction never ends. In a
+    // temporary folder that goes with this, or in `into`, which stays.
+    GeneratedFolder(int files, int pagesPerFile, int hanging = 0,
+                    std::optional<std::filesystem::path> into = {})
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pallowmere-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
+        if (into) {
+            std::filesystem::create_directories(*into);
+            folder_ = *into;
+            keep_ = true;
+        } else {
+            std::string pattern =
+                (std::filesystem::temp_directory_path() / "pallowmere-bench-XXXXXX").string();
+            if (mkdtemp(pattern.data()) == nullptr) {
+                throw std::runtime_error("cannot create a temporary folder");
+            }
+            folder_ = pattern;
         }
-        folder_ = pattern;
         testing::PDFFixturePage text;
         text.text = {"UNITED STATES DISTRICT COURT", "CENTRAL DISTRICT OF CALIFORNIA",
                      "Plaintiff's motion for summary judgment, memorandum of points and authorities."};
@@ -170,7 +181,9 @@ public:
     ~GeneratedFolder()
     {
         std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        if (!keep_) {
+            std::filesystem::remove_all(folder_, ignored);
+        }
     }
     GeneratedFolder(const GeneratedFolder&) = delete;
     GeneratedFolder& operator=(const GeneratedFolder&) = delete;
@@ -189,6 +202,7 @@ private:
     }
 
     std::filesystem::path folder_;
+    bool keep_ = false;
     std::vector<std::filesystem::path> files_;
 };
 
@@ -407,7 +421,9 @@ int main(int argc, char** argv)
     bool perFile = false;
     bool compare = false;
     std::optional<int> hanging;
+    std::optional<std::string> generate;
     int files = 500;
+    int pages = 1;
     int expectedUndetermined = 0;
     double timeout = 5;
     std::string worker = PALLOWMERE_CHECK_WORKER;
@@ -426,6 +442,10 @@ int main(int argc, char** argv)
             compare = true;
         } else if (argument == "--hanging" && hasValue) {
             hanging = std::atoi(argv[++i]);
+        } else if (argument == "--generate" && hasValue) {
+            generate = argv[++i];
+        } else if (argument == "--pages" && hasValue) {
+            pages = std::atoi(argv[++i]);
         } else if (argument == "--files" && hasValue) {
             files = std::atoi(argv[++i]);
         } else if (argument == "--undetermined" && hasValue) {
@@ -435,6 +455,10 @@ int main(int argc, char** argv)
         } else if (argument == "--timeout" && hasValue) {
             timeout = std::atof(argv[++i]);
         }
+    }
+    if (generate) {
+        pallowmere::GeneratedFolder(files, pages, 0, std::filesystem::path(*generate));
+        return 0;
     }
     if (hanging || folder) {
         try {

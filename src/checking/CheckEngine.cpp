@@ -327,7 +327,6 @@ std::unique_ptr<CheckEventStream> CheckEngine::run(std::vector<std::filesystem::
             lanes = budget.lanes;
             workerSettings.memoryLimit = budget.memoryLimit;
         }
-        workerSettings.readableFiles = std::make_shared<const std::vector<std::filesystem::path>>(paths);
     }
     Batch batch{
         std::move(paths),  spec_,        concurrency, lanes, fileTimeout_, work_, std::move(workerSettings),

@@ -27,10 +27,10 @@ public:
 };
 
 // Checks a list of PDF files against one spec, a bounded number at a time, each under its own time-out.
-// Each file is checked in a worker process that is killed when its file times out or the batch is
-// cancelled, so no work outlives either. Workers read the spec from its document (raw), so it must be
-// a spec SpecLoader read. An engine holds only constants and lives for one batch; a running batch does
-// not depend on it.
+// Each file is checked in a process of its own, started by its lane's worker, that is killed when its
+// file times out or the batch is cancelled, so no work outlives either; a process reads one file only.
+// Workers read the spec from its document (raw), so it must be a spec SpecLoader read. An engine holds only
+// constants and lives for one batch; a running batch does not depend on it.
 class CheckEngine
 {
 public:

@@ -1,15 +1,19 @@
 #include "checking/CheckWorkerProcess.h"
 
+#include "checking/CheckWorkerChannel.h"
+#include "checking/CheckWorkerExit.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -28,35 +32,35 @@ constexpr const char* workerExecutableVariable = "PALLOWMERE_CHECK_WORKER";
 [[noreturn]] void becomeWorker(int socket, pid_t parent, const char* executable, char* const* arguments)
 {
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
-        _exit(127); // the engine is already gone
+        _exit(exitStatus(WorkerExit::couldNotStart)); // the engine is already gone
     }
     if (setsid() < 0) {
-        _exit(127);
+        _exit(exitStatus(WorkerExit::couldNotStart));
     }
     if (dup2(socket, STDIN_FILENO) < 0) {
-        _exit(127);
+        _exit(exitStatus(WorkerExit::couldNotStart));
     }
     const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (nothing < 0 || dup2(nothing, STDOUT_FILENO) < 0 || dup2(nothing, STDERR_FILENO) < 0) {
-        _exit(127);
+        _exit(exitStatus(WorkerExit::couldNotStart));
     }
     close_range(STDERR_FILENO + 1, ~0U, 0);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     execv(executable, arguments);
-    _exit(127);
+    _exit(exitStatus(WorkerExit::couldNotStart));
 }
 
 } // namespace
 
-CheckWorkerProcess::CheckWorkerProcess(const Settings& settings)
+CheckWorkerProcess::CheckWorkerProcess(const Settings& settings, std::string_view specDocument)
 {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         throw std::system_error(errno, std::generic_category(), "socketpair");
     }
-    socket_ = Files::ScopedFD(ends[0]);
+    control_ = Files::ScopedFD(ends[0]);
     const Files::ScopedFD workerEnd(ends[1]);
 
     // Everything the child needs is made before the fork.
@@ -73,18 +77,13 @@ CheckWorkerProcess::CheckWorkerProcess(const Settings& settings)
     if (pid_ == 0) {
         becomeWorker(workerEnd.get(), parent, executable.c_str(), arguments.data());
     }
-    try {
-        static const std::vector<std::filesystem::path> noFiles;
-        sendFramed(CheckWorkerProtocol::framed(CheckWorkerProtocol::encodeReadableFiles(
-            settings.readableFiles ? *settings.readableFiles : noFiles)));
-    } catch (...) {
-        reap(); // no destructor runs for a constructor that throws
-        throw;
-    }
+    // A worker that has ended already says so when asked for its first file.
+    CheckWorkerChannel::sendAll(control_.get(), CheckWorkerProtocol::framed(specDocument));
 }
 
 CheckWorkerProcess::~CheckWorkerProcess()
 {
+    abandon();
     reap();
 }
 
@@ -104,28 +103,142 @@ CheckWorkerFailure CheckWorkerProcess::endedFailure(int status, std::string_view
 {
     using Kind = CheckWorkerFailure::Kind;
     if (WIFEXITED(status)) {
-        if (WEXITSTATUS(status) == CheckWorkerProtocol::outOfMemoryExitStatus) {
+        switch (static_cast<WorkerExit>(WEXITSTATUS(status))) {
+        case WorkerExit::outOfMemory:
             return CheckWorkerFailure("the worker ran out of memory", Kind::outOfMemory);
-        }
-        switch (static_cast<SandboxStep>(WEXITSTATUS(status))) {
-        case SandboxStep::process:
+        case WorkerExit::sandboxProcess:
             return CheckWorkerFailure(
                 "the worker could not enter its sandbox: it could not detach from the application",
                 Kind::refusedSandbox);
-        case SandboxStep::fileAccess:
+        case WorkerExit::sandboxFiles:
             return CheckWorkerFailure(
                 "the worker could not enter its sandbox: its file-access rules could not be set up",
                 Kind::refusedSandbox);
-        case SandboxStep::systemCalls:
+        case WorkerExit::sandboxCalls:
             return CheckWorkerFailure(
                 "the worker could not enter its sandbox: its system-call filter could not be set up",
                 Kind::refusedSandbox);
-        }
-        if (WEXITSTATUS(status) == 127) {
+        case WorkerExit::couldNotStart:
             return CheckWorkerFailure("the worker could not be started");
+        case WorkerExit::checked:
+        case WorkerExit::failed:
+        case WorkerExit::badArguments:
+            break;
         }
     }
     return CheckWorkerFailure(std::string(otherwise));
+}
+
+namespace {
+
+std::string endDescription(int status)
+{
+    return WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                               : "ended with status " + std::to_string(WEXITSTATUS(status));
+}
+
+} // namespace
+
+void CheckWorkerProcess::failWorker(std::optional<std::string_view> misbehaviour)
+{
+    process_ = {};
+    answer_ = {};
+    const int status = reap();
+    if (misbehaviour) {
+        throw CheckWorkerFailure("the worker " + std::string(*misbehaviour));
+    }
+    throw endedFailure(status, "the worker " + endDescription(status));
+}
+
+CheckWorkerProtocol::CheckProcessReport
+CheckWorkerProcess::nextReport(std::vector<Files::ScopedFD>& descriptors)
+{
+    const auto deadline = std::chrono::steady_clock::now() + reportTimeout;
+    for (;;) {
+        std::optional<std::string> message;
+        try {
+            message = CheckWorkerProtocol::takeMessage(reports_, CheckWorkerProtocol::maxResultTextBytes);
+        } catch (const std::length_error&) {
+            failWorker("sent a report that is too long");
+        }
+        if (message) {
+            if (auto report = CheckWorkerProtocol::decodeReport(*message)) {
+                return *report;
+            }
+            failWorker("sent a report that is not one");
+        }
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !CheckWorkerChannel::waitReadable(control_.get(), left)) {
+            failWorker("did not report on the file's process in time");
+        }
+        if (CheckWorkerChannel::receiveSome(control_.get(), reports_, descriptors, false) ==
+            CheckWorkerChannel::Received::ended) {
+            failWorker(std::nullopt);
+        }
+    }
+}
+
+void CheckWorkerProcess::start(const CheckWorkerProtocol::CheckRequest& request)
+{
+    using Kind = CheckWorkerProtocol::CheckProcessReport::Kind;
+    answer_ = {};
+    received_.clear();
+    checkPid_ = -1;
+    if (status_) {
+        throw endedFailure(*status_, "the worker " + endDescription(*status_));
+    }
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        throw CheckWorkerFailure("no socket for the file's answer: " + std::string(std::strerror(errno)));
+    }
+    Files::ScopedFD answer(ends[0]);
+    const Files::ScopedFD checkEnd(ends[1]);
+    if (!CheckWorkerChannel::sendAll(control_.get(),
+                                     CheckWorkerProtocol::framed(CheckWorkerProtocol::encode(request)),
+                                     checkEnd.get())) {
+        failWorker(std::nullopt);
+    }
+    std::vector<Files::ScopedFD> descriptors;
+    const CheckWorkerProtocol::CheckProcessReport report = nextReport(descriptors);
+    if (report.kind == Kind::ended && descriptors.empty()) {
+        const int status = static_cast<int>(report.value);
+        throw endedFailure(status, "the file's process " + endDescription(status));
+    }
+    if (report.kind != Kind::started || descriptors.size() != 1 || report.value <= 0) {
+        failWorker("reported a start that is not one");
+    }
+    process_ = std::move(descriptors.front());
+    checkPid_ = static_cast<pid_t>(report.value);
+    // Its own end is now held by the file's process alone, so the answer socket ends when it does.
+    answer_ = std::move(answer);
+}
+
+int CheckWorkerProcess::endCheck()
+{
+    using Kind = CheckWorkerProtocol::CheckProcessReport::Kind;
+    answer_ = {};
+    if (!process_.isValid()) {
+        return 0;
+    }
+    // Harmless when the process has ended already: the pidfd names that process and no other.
+    syscall(SYS_pidfd_send_signal, process_.get(), SIGKILL, nullptr, 0);
+    process_ = {};
+    std::vector<Files::ScopedFD> descriptors;
+    const CheckWorkerProtocol::CheckProcessReport report = nextReport(descriptors);
+    if (report.kind != Kind::ended || !descriptors.empty()) {
+        failWorker("reported an end that is not one");
+    }
+    return static_cast<int>(report.value);
+}
+
+void CheckWorkerProcess::abandon()
+{
+    try {
+        endCheck();
+    } catch (const CheckWorkerFailure&) {
+        // The worker is gone; the lane starts another for its next file.
+    }
 }
 
 std::filesystem::path CheckWorkerProcess::defaultExecutable()
@@ -138,74 +251,60 @@ std::filesystem::path CheckWorkerProcess::defaultExecutable()
     return self.parent_path() / workerExecutableName;
 }
 
-std::optional<std::uint64_t> CheckWorkerProcess::residentBytes() const
-{
-    // statm: total program size, then resident pages.
-    std::ifstream statm("/proc/" + std::to_string(pid_) + "/statm");
-    std::uint64_t size = 0;
-    std::uint64_t resident = 0;
-    if (!(statm >> size >> resident)) {
-        return std::nullopt;
-    }
-    return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-}
+namespace {
 
-void CheckWorkerProcess::send(const CheckWorkerProtocol::CheckRequest& request)
+// Appends what the socket holds to buffer, up to enough bytes; whether its peer has closed it.
+bool readAvailable(int socket, std::string& buffer, std::size_t enough)
 {
-    sendFramed(CheckWorkerProtocol::framed(CheckWorkerProtocol::encode(request)));
-}
-
-void CheckWorkerProcess::sendFramed(const std::string& bytes)
-{
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        // No SIGPIPE: a worker that died must cost its file, not the application.
-        const ssize_t n = Files::retryOnInterrupt(
-            [&] { return ::send(socket_.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL); });
-        if (n <= 0) {
-            throw endedFailure(reap(), "the worker ended before taking its request");
+    char chunk[65536];
+    while (buffer.size() <= enough) {
+        const ssize_t n =
+            Files::retryOnInterrupt([&] { return recv(socket, chunk, sizeof chunk, MSG_DONTWAIT); });
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return false;
         }
-        sent += static_cast<std::size_t>(n);
+        if (n <= 0) {
+            return true;
+        }
+        buffer.append(chunk, static_cast<std::size_t>(n));
     }
+    return false;
 }
+
+} // namespace
 
 std::optional<FileCheckResult> CheckWorkerProcess::receive()
 {
-    char chunk[65536];
-    bool ended = false;
     // Past one header and the longest answer there is nothing worth reading.
     constexpr std::size_t enough =
         CheckWorkerProtocol::frameHeaderBytes + CheckWorkerProtocol::maxResultBytes;
-    while (received_.size() <= enough) {
-        const ssize_t n =
-            Files::retryOnInterrupt([&] { return recv(socket_.get(), chunk, sizeof chunk, MSG_DONTWAIT); });
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            break;
-        }
-        if (n <= 0) {
-            ended = true;
-            break;
-        }
-        received_.append(chunk, static_cast<std::size_t>(n));
-    }
+    const bool ended = readAvailable(answer_.get(), received_, enough);
     std::optional<std::string> message;
     try {
         message = CheckWorkerProtocol::takeMessage(received_, CheckWorkerProtocol::maxResultBytes);
     } catch (const std::length_error&) {
+        endCheck();
         throw CheckWorkerFailure("the worker's answer is too long", CheckWorkerFailure::Kind::brokeProtocol);
     }
     if (!message) {
         if (ended) {
-            const int status = reap();
-            throw endedFailure(status,
-                               WIFSIGNALED(status)
-                                   ? "the worker ended by signal " + std::to_string(WTERMSIG(status))
-                                   : "the worker ended with status " + std::to_string(WEXITSTATUS(status)));
+            const int status = endCheck();
+            throw endedFailure(status, "the file's process " + endDescription(status));
         }
         return std::nullopt;
     }
+    // The answer is whole: whatever its process does next, it does not do it for long. Once the worker
+    // reports its end, every byte it wrote is in the socket.
+    const Files::ScopedFD answer = std::move(answer_);
+    std::string rest = std::move(received_);
+    endCheck();
+    const bool closed = readAvailable(answer.get(), rest, 0);
+    if (!rest.empty() || !closed) {
+        throw CheckWorkerFailure("the worker sent bytes after its answer",
+                                 CheckWorkerFailure::Kind::brokeProtocol);
+    }
     std::optional<FileCheckResult> result = CheckWorkerProtocol::decodeResult(*message);
-    if (!result || !received_.empty()) {
+    if (!result) {
         throw CheckWorkerFailure("the worker's answer is not a result",
                                  CheckWorkerFailure::Kind::brokeProtocol);
     }

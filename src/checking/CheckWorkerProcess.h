@@ -6,9 +6,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -40,42 +40,31 @@ private:
     Kind kind_;
 };
 
-// One worker process (pallowmere-check-worker) that checks files one at a time for the engine over a
-// socket pair. A check that must end early ends by killing the process: the PDF libraries have calls
-// with no stop point, and a process is the one unit of work that can be stopped at any moment and
-// whose memory can be capped.
+// One lane's worker (pallowmere-check-worker) and the process it starts for each file the engine asks
+// it to check. The worker reads the spec once and never a PDF; each file is read by a process of its
+// own that has read no other file and ends with its answer, so that nothing a hostile file leaves
+// behind reaches another file's check. A check that must end early ends by killing its process: the
+// PDF libraries have calls with no stop point, and a process is the one unit of work that can be
+// stopped at any moment and whose memory can be capped.
 class CheckWorkerProcess
 {
 public:
     static constexpr std::uint64_t defaultMemoryLimit = std::uint64_t{2} << 30;
-    // The worker hands freed memory back after each file, so one that stays this large holds memory
-    // the libraries keep for themselves, and a long batch would carry it from file to file.
-    static constexpr std::uint64_t defaultRecycleAbove = std::uint64_t{256} << 20;
-
-    // The step at which a worker could not enter its sandbox; each is the exit status of a worker that
-    // refused to check for that reason.
-    enum class SandboxStep
-    {
-        process = 70,     // its own session, not dumpable, no new privileges, no inherited descriptors
-        fileAccess = 71,  // reads limited to the batch's files and the libraries' data
-        systemCalls = 72, // the system-call filter
-    };
+    // How long the worker may take to report that a file's process started or ended: the first report
+    // waits for the worker's own start as well. A worker that takes longer is replaced.
+    static constexpr std::chrono::seconds reportTimeout{30};
 
     struct Settings
     {
         std::filesystem::path executable;
-        std::uint64_t memoryLimit = defaultMemoryLimit; // the worker's address space, in bytes
-        // Resident bytes after a file above which the lane replaces the worker before its next file.
-        std::uint64_t recycleAbove = defaultRecycleAbove;
-        // The files the worker may read besides the libraries' data: the batch's files. Sent before its
-        // first request, as its sandbox is set up once, before it checks anything.
-        std::shared_ptr<const std::vector<std::filesystem::path>> readableFiles = nullptr;
+        std::uint64_t memoryLimit = defaultMemoryLimit; // the address space of each process, in bytes
     };
 
-    // Starts the process. It dies with the thread that started it. Throws std::system_error when it
-    // cannot be started; a worker that cannot run its executable ends at once, which receive() reports.
-    explicit CheckWorkerProcess(const Settings& settings);
-    // Kills the process and waits for its end.
+    // Starts the worker and sends it the spec's document. The worker dies with the thread that started
+    // it. Throws std::system_error when it cannot be started; a worker that cannot run its executable
+    // ends at once, which start() reports.
+    CheckWorkerProcess(const Settings& settings, std::string_view specDocument);
+    // Kills the file's process and the worker, and waits for the worker's end.
     ~CheckWorkerProcess();
 
     CheckWorkerProcess(const CheckWorkerProcess&) = delete;
@@ -84,31 +73,47 @@ public:
     // The executable beside the running one, or the one PALLOWMERE_CHECK_WORKER names (tests, benches).
     static std::filesystem::path defaultExecutable();
 
-    // Readable once the answer, or the worker's end, has arrived.
-    int descriptor() const { return socket_.get(); }
+    // Begins the file's check in a new process; no other may be in progress. Throws CheckWorkerFailure
+    // when the worker has ended or could not start the process.
+    void start(const CheckWorkerProtocol::CheckRequest& request);
+    // Readable once the answer, or the end of the file's process, has arrived; -1 with no file.
+    int descriptor() const { return answer_.get(); }
+    // The worker, and the process of the file started last.
     pid_t processID() const { return pid_; }
+    pid_t checkProcessID() const { return checkPid_; }
+    // False once the worker has ended or failed; another must be started for the next file.
+    bool usable() const { return !status_; }
 
-    // The worker's resident memory in bytes; none when it cannot be read.
-    std::optional<std::uint64_t> residentBytes() const;
-
-    // Throws CheckWorkerFailure when the worker has ended.
-    void send(const CheckWorkerProtocol::CheckRequest& request);
     // Reads what has arrived without waiting: the result once it is whole, none while more is to come.
-    // Throws CheckWorkerFailure when the worker ended or broke the protocol; an answer longer than
-    // CheckWorkerProtocol::maxResultBytes is refused once its length has arrived, and never buffered.
+    // Once it is whole the file's process is ended, and a byte after the answer breaks the protocol.
+    // Throws CheckWorkerFailure when the file's process ended without an answer or broke the protocol;
+    // an answer longer than CheckWorkerProtocol::maxResultBytes is refused once its length has arrived,
+    // and never buffered. The file's check is over once this gives a result or throws.
     std::optional<FileCheckResult> receive();
+    // Ends the file's check now.
+    void abandon();
 
 private:
-    // What a worker's end means, from its wait status: that it ran out of memory, that it refused to
+    // What a process's end means, from its wait status: that it ran out of memory, that it refused to
     // check and why, that it could not be started, or else `otherwise`.
     static CheckWorkerFailure endedFailure(int status, std::string_view otherwise);
-    void sendFramed(const std::string& bytes);
-    // Kills the process if it still runs and collects it; how it ended, as waitpid tells.
+    // The worker's next report, with the descriptors that came with it. Throws CheckWorkerFailure, the
+    // worker being ended, when it ends, breaks the protocol or is late.
+    CheckWorkerProtocol::CheckProcessReport nextReport(std::vector<Files::ScopedFD>& descriptors);
+    // Kills the file's process if it still runs and gives its wait status, as the worker reports it.
+    int endCheck();
+    // Ends the worker and throws why: for what it did, or, with none, for how it ended by itself.
+    [[noreturn]] void failWorker(std::optional<std::string_view> misbehaviour);
+    // Kills the worker if it still runs and collects it; how it ended, as waitpid tells.
     int reap();
 
-    Files::ScopedFD socket_;
+    Files::ScopedFD control_; // the worker's socket
     pid_t pid_ = -1;
-    std::optional<int> status_; // once reaped
+    std::optional<int> status_; // the worker's, once reaped
+    std::string reports_;
+    Files::ScopedFD answer_;  // the file's answer socket
+    Files::ScopedFD process_; // a pidfd of the file's process
+    pid_t checkPid_ = -1;
     std::string received_;
 };
 

@@ -1,15 +1,11 @@
 #include "checking/CheckWorkerProtocol.h"
 
-#include "checking/FileCheck.h"
-#include "checking/RuleEvaluations.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <utility>
-#include <variant>
 
 namespace pallowmere::CheckWorkerProtocol {
 
@@ -188,85 +184,12 @@ RuleOutcome readOutcome(Reader& in)
     return outcome;
 }
 
-// The most evidence the rule's check gives a file of that many pages: a text-layer check lists every
-// blank page, a metadata check every field the rule names, any other check at most the evidence cap.
-std::size_t evidenceLimit(const SpecRule& rule, std::optional<int> pageCount)
-{
-    std::size_t limit = RuleEvaluations::evidenceCap;
-    if (std::holds_alternative<TextLayerParams>(rule.params)) {
-        limit += static_cast<std::size_t>(std::max(pageCount.value_or(0), 0));
-    } else if (const auto* metadata = std::get_if<MetadataParams>(&rule.params)) {
-        limit += metadata->requireFields.size() + metadata->forbidFields.size();
-    }
-    return limit;
-}
-
-bool fitsTextLimit(const std::optional<std::string>& text)
-{
-    return !text || text->size() <= maxResultTextBytes;
-}
-
-std::optional<std::string> outcomeImplausibility(const RuleOutcome& outcome, const SpecRule& rule,
-                                                 std::optional<int> pageCount)
-{
-    const std::string code(shortCode(rule.id));
-    if (outcome.rule != rule.id || outcome.severity != rule.severity) {
-        return "outcome " + code + " is not the rule's";
-    }
-    if (outcome.evidence.size() > evidenceLimit(rule, pageCount)) {
-        return "outcome " + code + " holds more evidence than its check gives";
-    }
-    const bool textsFit =
-        fitsTextLimit(outcome.reason) &&
-        std::all_of(outcome.evidence.begin(), outcome.evidence.end(), [](const auto& item) {
-            return fitsTextLimit(item.field) && fitsTextLimit(item.detail) && fitsTextLimit(item.fullDetail);
-        });
-    if (!textsFit) {
-        return "outcome " + code + " holds a text that is too long";
-    }
-    return std::nullopt;
-}
-
 } // namespace
-
-std::optional<std::string> implausibility(const FileCheckResult& result, const std::filesystem::path& path,
-                                          const Spec& spec)
-{
-    if (result.path != path || result.fileName != displayName(path)) {
-        return "the answer is for another file";
-    }
-    // A check that ran out of memory while it gave up on the file may leave no outcomes at all.
-    const bool gaveUp = result.outcomes.empty() && !result.pageCount &&
-                        result.conclusion == FileConclusion::couldNotBeDetermined;
-    if (result.outcomes.size() != spec.rules.size() && !gaveUp) {
-        return "the answer holds " + std::to_string(result.outcomes.size()) + " outcomes for " +
-               std::to_string(spec.rules.size()) + " rules";
-    }
-    for (std::size_t index = 0; index < result.outcomes.size(); ++index) {
-        if (auto problem =
-                outcomeImplausibility(result.outcomes[index], spec.rules[index], result.pageCount)) {
-            return problem;
-        }
-    }
-    // Without a document there are no pages to fail to read; a file with one is neither locked nor
-    // unreadable. Without one, only a locked file does not match: that is the one fact the verdict adds.
-    if (result.pageReadFailure && !result.pageCount) {
-        return "the answer reports a page read failure without a document";
-    }
-    const bool noDocument = !result.pageCount;
-    const bool passwordRequired = noDocument && result.conclusion == FileConclusion::doesNotMatchThisSpec;
-    if (deriveConclusion(passwordRequired, noDocument, !result.pageReadFailure, result.outcomes) !=
-        result.conclusion) {
-        return "the answer's verdict is not the one its outcomes give";
-    }
-    return std::nullopt;
-}
 
 std::string encode(const CheckRequest& request)
 {
     Writer out;
     out.text(request.path.native());
-    out.text(request.specDocument);
     out.integer(request.pageReaders);
     return out.take();
 }
@@ -295,7 +218,6 @@ std::optional<CheckRequest> decodeRequest(std::string_view bytes)
     Reader in(bytes);
     CheckRequest request;
     request.path = in.text();
-    request.specDocument = in.text();
     request.pageReaders = in.smallInteger();
     if (in.broken() || !in.atEnd() || request.pageReaders < 1) {
         return std::nullopt;
@@ -325,27 +247,25 @@ std::optional<FileCheckResult> decodeResult(std::string_view bytes)
     return result;
 }
 
-std::string encodeReadableFiles(const std::vector<std::filesystem::path>& files)
+std::string encode(const CheckProcessReport& report)
 {
     Writer out;
-    out.integer(static_cast<std::int64_t>(files.size()));
-    for (const std::filesystem::path& file : files) {
-        out.text(file.native());
-    }
+    out.integer(report.kind == CheckProcessReport::Kind::started ? 0 : 1);
+    out.integer(report.value);
     return out.take();
 }
 
-std::optional<std::vector<std::filesystem::path>> decodeReadableFiles(std::string_view bytes)
+std::optional<CheckProcessReport> decodeReport(std::string_view bytes)
 {
     Reader in(bytes);
-    std::vector<std::filesystem::path> files;
-    for (std::size_t n = in.count(); n > 0 && !in.broken(); --n) {
-        files.emplace_back(in.text());
-    }
-    if (in.broken() || !in.atEnd()) {
+    CheckProcessReport report;
+    const std::int64_t kind = in.integer();
+    report.kind = kind == 0 ? CheckProcessReport::Kind::started : CheckProcessReport::Kind::ended;
+    report.value = in.integer();
+    if (in.broken() || !in.atEnd() || (kind != 0 && kind != 1)) {
         return std::nullopt;
     }
-    return files;
+    return report;
 }
 
 std::string framed(std::string_view message)

@@ -9,32 +9,45 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace pallowmere::CheckWorkerProtocol {
 
-// What the engine asks a worker process: one file, checked against the spec read from its document
-// text, so the worker reads exactly the spec the user chose.
+// A lane's worker is a parent that never reads a PDF: its first message is the spec's document text
+// (framed as it is), read once so that every file is checked against exactly the spec the user chose.
+// Then, one at a time, a request for one file, sent with the socket the file's answer is to come back
+// on; the parent starts a process of its own for the file, which answers on that socket alone, and
+// reports on its own socket when that process started and how it ended.
 struct CheckRequest
 {
     std::filesystem::path path;
-    std::string specDocument;
-    int pageReaders = 1; // how many of the file's pages the worker may read at once, at least 1
+    int pageReaders = 1; // how many of the file's pages the check may read at once, at least 1
 
     bool operator==(const CheckRequest&) const = default;
+};
+
+// What the parent reports about the process it started for a request.
+struct CheckProcessReport
+{
+    enum class Kind
+    {
+        started, // value: its process ID; a pidfd of it comes with the message
+        ended,   // value: its wait status
+    };
+    Kind kind = Kind::started;
+    std::int64_t value = 0;
+
+    bool operator==(const CheckProcessReport&) const = default;
 };
 
 // Messages are a small binary form, not JSON: paths and the texts taken from them are bytes that need
 // not be UTF-8, and a result must come back exactly as the check made it.
 std::string encode(const CheckRequest& request);
 std::string encode(const FileCheckResult& result);
+std::string encode(const CheckProcessReport& report);
 // None for bytes that are not one whole message of that kind.
 std::optional<CheckRequest> decodeRequest(std::string_view bytes);
 std::optional<FileCheckResult> decodeResult(std::string_view bytes);
-
-// A worker's first message: the files it may read, which its sandbox is set up for.
-std::string encodeReadableFiles(const std::vector<std::filesystem::path>& files);
-std::optional<std::vector<std::filesystem::path>> decodeReadableFiles(std::string_view bytes);
+std::optional<CheckProcessReport> decodeReport(std::string_view bytes);
 
 // On the wire each message is preceded by its length; a longer one is refused as a broken peer.
 inline constexpr std::size_t maxMessageBytes = 256 * 1024 * 1024;
@@ -49,15 +62,5 @@ std::string framed(std::string_view message);
 // Removes the first whole message from the front of buffer and gives it; none while it is incomplete.
 // Throws std::length_error for a length above limit, as soon as the length has arrived.
 std::optional<std::string> takeMessage(std::string& buffer, std::size_t limit = maxMessageBytes);
-
-// The worker's exit status when memory ran out under its limit, so that its file can say so.
-inline constexpr int outOfMemoryExitStatus = 3;
-
-// Why a decoded result is not one that checking the file against the spec can give, or none when it
-// is: it answers for another file, lacks an outcome of a rule, holds one too many or out of order,
-// holds more evidence or a longer text than such a check makes, or states a verdict that its outcomes
-// do not give.
-std::optional<std::string> implausibility(const FileCheckResult& result, const std::filesystem::path& path,
-                                          const Spec& spec);
 
 } // namespace pallowmere::CheckWorkerProtocol

@@ -1,5 +1,7 @@
 #include "checking/FileCheckLane.h"
 
+#include "checking/WorkerAnswerCheck.h"
+
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -48,40 +50,37 @@ public:
     {
         path_ = path;
         try {
-            if (!process_) {
-                process_.emplace(settings_);
+            if (!worker_) {
+                worker_.emplace(settings_, specDocument_);
             }
         } catch (const std::exception& error) {
             fail(notStartedReason, error.what());
             return;
         }
         try {
-            process_->send({path, specDocument_, pageReaders});
+            worker_->start({path, pageReaders});
         } catch (const CheckWorkerFailure& failure) {
             fail(reason(failure.kind()), failure.what());
         }
     }
 
-    int descriptor() const override { return process_ ? process_->descriptor() : -1; }
+    int descriptor() const override { return worker_ ? worker_->descriptor() : -1; }
 
     std::optional<FileCheckResult> takeResult() override
     {
         if (failed_) {
             return std::exchange(failed_, std::nullopt);
         }
-        if (!process_) {
+        if (!worker_ || worker_->descriptor() < 0) {
             return std::nullopt; // idle
         }
         try {
-            std::optional<FileCheckResult> result = process_->receive();
+            std::optional<FileCheckResult> result = worker_->receive();
             if (!result) {
                 return std::nullopt;
             }
-            if (auto problem = CheckWorkerProtocol::implausibility(*result, path_, *spec_)) {
+            if (auto problem = implausibility(*result, path_, *spec_)) {
                 throw CheckWorkerFailure(*problem, CheckWorkerFailure::Kind::brokeProtocol);
-            }
-            if (process_->residentBytes().value_or(0) > settings_.recycleAbove) {
-                process_.reset(); // the next file starts a fresh worker
             }
             return result;
         } catch (const CheckWorkerFailure& failure) {
@@ -92,19 +91,29 @@ public:
 
     void abandon() override
     {
-        process_.reset();
+        if (worker_) {
+            worker_->abandon();
+            keepUsableWorker();
+        }
         failed_.reset();
     }
 
 private:
-    // A worker that could not start, ran out of memory, crashed or broke the protocol: the file says
-    // which, the log says how, and the next file gets a fresh worker.
+    // A file whose process could not start, ran out of memory, crashed or broke the protocol: the file
+    // says which and the log says how. The worker serves the next file unless it failed itself.
     void fail(const std::string& fileReason, const std::string& detail)
     {
-        process_.reset();
+        keepUsableWorker();
         failed_ = undeterminedResult(path_, *spec_, fileReason);
         if (log_) {
             log_("check worker failed on " + path_.string() + ": " + detail);
+        }
+    }
+
+    void keepUsableWorker()
+    {
+        if (worker_ && !worker_->usable()) {
+            worker_.reset();
         }
     }
 
@@ -112,7 +121,7 @@ private:
     std::string specDocument_;
     CheckWorkerProcess::Settings settings_;
     WorkerFailureLog log_;
-    std::optional<CheckWorkerProcess> process_;
+    std::optional<CheckWorkerProcess> worker_;
     std::filesystem::path path_;
     std::optional<FileCheckResult> failed_;
 };

@@ -35,9 +35,10 @@ public:
 // Where the engine tells why a worker failed; called on the batch's thread.
 using WorkerFailureLog = std::function<void(const std::string& message)>;
 
-// A lane whose worker process is started when first needed and again after each one that was killed
-// or failed. The spec goes to the worker as its document text. A worker that fails costs its file
-// alone: the file is undetermined with a reason that names the failure, which goes to the log.
+// A lane whose worker is started when first needed, and again after one that failed; it checks each
+// file in a process of its own. The spec goes to the worker once, as its document text. A check that
+// fails costs its file alone: the file is undetermined with a reason that names the failure, which goes
+// to the log.
 std::unique_ptr<FileCheckLane> makeWorkerProcessLane(std::shared_ptr<const Spec> spec,
                                                      CheckWorkerProcess::Settings settings,
                                                      WorkerFailureLog log = {});

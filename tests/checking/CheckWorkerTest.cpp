@@ -3,6 +3,7 @@
 #include "checking/CheckEngine.h"
 #include "checking/CheckWorkerProtocol.h"
 #include "checking/FileCheckLane.h"
+#include "checking/worker/WorkerSandbox.h"
 #include "specs/SpecLoader.h"
 
 #include <poll.h>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -96,8 +98,8 @@ std::string inflatingFontMapPDF(std::uint64_t bytes)
     return testing::fontMapPDF(compressed, "Exhibit");
 }
 
-// This process's children that are check workers.
-std::vector<pid_t> workerProcesses()
+// The processes whose parent is `parent` that run the check worker's program.
+std::vector<pid_t> workerProcessesOf(pid_t parent)
 {
     std::vector<pid_t> found;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
@@ -108,13 +110,19 @@ std::vector<pid_t> workerProcesses()
         }
         std::istringstream fields(stat.substr(stat.rfind(')') + 1));
         std::string state;
-        pid_t parent = 0;
-        fields >> state >> parent;
-        if (parent == getpid()) {
+        pid_t parentID = 0;
+        fields >> state >> parentID;
+        if (parentID == parent) {
             found.push_back(std::stoi(entry.path().filename().string()));
         }
     }
     return found;
+}
+
+// This process's children that are check workers.
+std::vector<pid_t> workerProcesses()
+{
+    return workerProcessesOf(getpid());
 }
 
 std::vector<FileCheckResult> filesOf(CheckEventStream& stream)
@@ -175,9 +183,9 @@ TEST(CheckWorkerTest, TheProtocolRefusesBrokenMessages)
     EXPECT_FALSE(CheckWorkerProtocol::decodeResult(bytes + "x"));
     EXPECT_FALSE(CheckWorkerProtocol::decodeRequest(bytes));
 
-    const CheckWorkerProtocol::CheckRequest request{"/a/\xff.pdf", "{}", 3};
+    const CheckWorkerProtocol::CheckRequest request{"/a/\xff.pdf", 3};
     EXPECT_FALSE(CheckWorkerProtocol::decodeRequest(
-        CheckWorkerProtocol::encode(CheckWorkerProtocol::CheckRequest{"/a.pdf", "{}", 0})));
+        CheckWorkerProtocol::encode(CheckWorkerProtocol::CheckRequest{"/a.pdf", 0})));
     std::string wire = CheckWorkerProtocol::framed(CheckWorkerProtocol::encode(request));
     std::string partial = wire.substr(0, wire.size() - 1);
     EXPECT_FALSE(CheckWorkerProtocol::takeMessage(partial));
@@ -187,6 +195,14 @@ TEST(CheckWorkerTest, TheProtocolRefusesBrokenMessages)
     std::string huge = CheckWorkerProtocol::framed("");
     huge[7] = '\x7f';
     EXPECT_THROW(CheckWorkerProtocol::takeMessage(huge), std::length_error);
+
+    using Report = CheckWorkerProtocol::CheckProcessReport;
+    const Report ended{Report::Kind::ended, 9};
+    EXPECT_EQ(CheckWorkerProtocol::decodeReport(CheckWorkerProtocol::encode(ended)), ended);
+    std::string unknownKind = CheckWorkerProtocol::encode(ended);
+    unknownKind[0] = 2;
+    EXPECT_FALSE(CheckWorkerProtocol::decodeReport(unknownKind));
+    EXPECT_FALSE(CheckWorkerProtocol::decodeReport(CheckWorkerProtocol::encode(request)));
 }
 
 TEST(CheckWorkerTest, DeeplyNestedFormsTimeOutAndTheirWorkerIsKilled)
@@ -199,6 +215,11 @@ TEST(CheckWorkerTest, DeeplyNestedFormsTimeOutAndTheirWorkerIsKilled)
     ASSERT_TRUE(event);
     EXPECT_EQ(std::get<CheckEvent::FileFinished>(event->payload).result,
               timeoutResult(hanging.path(), filingSpec(), hangingFileTimeout));
+    // The file's process is gone with its result; its lane's worker goes with the batch.
+    for (const pid_t worker : workerProcesses()) {
+        EXPECT_TRUE(workerProcessesOf(worker).empty());
+    }
+    stream.reset();
     EXPECT_TRUE(workerProcesses().empty());
 }
 
@@ -277,51 +298,110 @@ FileCheckResult checkInLane(FileCheckLane& lane, const std::filesystem::path& pa
     }
 }
 
-TEST(CheckWorkerTest, AWorkerThatStaysLargeAfterAFileIsReplacedAndOneThatShrinksIsKept)
+// The answer to one file as the worker's process for it gave it, before the lane judges it.
+FileCheckResult answerOf(CheckWorkerProcess& worker, const std::filesystem::path& path)
 {
-    PDFFixtureFile good(textPDF(), "good.pdf");
-    const FileCheckResult expected = checkFile(good.path(), filingSpec(), StopCheck());
-    const auto spec = std::make_shared<const Spec>(filingSpec());
-
-    CheckWorkerProcess::Settings kept{
-        .executable = PALLOWMERE_CHECK_WORKER,
-        .readableFiles = std::make_shared<const std::vector<std::filesystem::path>>(1, good.path())};
-    CheckWorkerProcess worker(kept);
-    worker.send({good.path(), filingSpec().raw.canonicalString()});
-    std::optional<FileCheckResult> answer;
-    while (!answer) {
+    worker.start({path, 1});
+    for (;;) {
         pollfd readable{worker.descriptor(), POLLIN, 0};
         poll(&readable, 1, -1);
-        answer = worker.receive();
+        if (std::optional<FileCheckResult> result = worker.receive()) {
+            return *result;
+        }
     }
-    // After a small file the worker holds little more than its libraries.
-    const std::optional<std::uint64_t> resident = worker.residentBytes();
-    ASSERT_TRUE(resident);
-    EXPECT_GT(*resident, 0U);
-    EXPECT_LT(*resident, kept.recycleAbove);
+}
 
-    const auto keeping = makeWorkerProcessLane(spec, kept);
-    EXPECT_EQ(checkInLane(*keeping, good.path()), expected);
-    EXPECT_NE(keeping->descriptor(), -1);
+bool processGone(pid_t process)
+{
+    return kill(process, 0) != 0 && errno == ESRCH;
+}
 
-    CheckWorkerProcess::Settings recycled = kept;
-    recycled.recycleAbove = 0;
-    const auto replacing = makeWorkerProcessLane(spec, recycled);
-    for (int file = 0; file < 2; ++file) {
-        EXPECT_EQ(checkInLane(*replacing, good.path()), expected);
-        EXPECT_EQ(replacing->descriptor(), -1); // no worker until the next file
+TEST(CheckWorkerTest, EachFileIsReadByAProcessOfItsOwnThatOpensNoOtherFileAndEndsWithItsAnswer)
+{
+    // Each probe answers with its process ID and what opening the other probe file gave, then stays.
+    testing::TemporaryFolder folder;
+    const std::vector<std::filesystem::path> probes{folder.write("probe-a.pdf", textPDF()),
+                                                    folder.write("probe-b.pdf", textPDF())};
+    CheckWorkerProcess worker({.executable = PALLOWMERE_HOSTILE_CHECK_WORKER},
+                              filingSpec().raw.canonicalString());
+    std::vector<pid_t> readers;
+    for (const std::filesystem::path& probe : probes) {
+        SCOPED_TRACE(probe);
+        std::istringstream fields(answerOf(worker, probe).fileName);
+        pid_t reader = 0;
+        int openingTheOther = -1;
+        fields >> reader >> openingTheOther;
+        EXPECT_EQ(reader, worker.checkProcessID());
+        EXPECT_NE(reader, worker.processID());
+        if (WorkerSandbox::landlockVersion() > 0) {
+            EXPECT_EQ(openingTheOther, EACCES);
+        }
+        EXPECT_TRUE(processGone(reader)) << "the probe outlived its answer";
+        readers.push_back(reader);
     }
+    EXPECT_NE(readers[0], readers[1]);
+    EXPECT_TRUE(worker.usable());
+}
+
+TEST(CheckWorkerTest, ACheckTakenOverByItsFileDecidesNoOtherFilesVerdict)
+{
+    // Once "takeover.pdf" has been read, the stand-in answers every later file it is asked about with
+    // the verdict of clean.pdf, as code planted by a hostile file could.
+    PDFFixturePage tooSmall;
+    tooSmall.mediaBox = {0, 0, 200, 200};
+    tooSmall.text = {"Exhibit"};
+    testing::TemporaryFolder folder;
+    const std::vector<std::filesystem::path> paths{
+        folder.write("takeover.pdf", textPDF()),
+        folder.write("small-1.pdf", PDFFixtureBuilder().addPage(tooSmall).build()),
+        folder.write("small-2.pdf", PDFFixtureBuilder().addPage(tooSmall).build()),
+        folder.write("clean.pdf", textPDF()),
+    };
+    CheckEngine::Options options = workerOptions(1, 600s);
+    options.workerExecutable = PALLOWMERE_HOSTILE_CHECK_WORKER;
+    const auto files = check(options, paths);
+    ASSERT_EQ(files.size(), paths.size());
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        SCOPED_TRACE(paths[index]);
+        EXPECT_EQ(files[index], checkFile(paths[index], filingSpec(), StopCheck()));
+    }
+    EXPECT_NE(files[1].conclusion, FileConclusion::passesThisSpec);
+    EXPECT_TRUE(workerProcesses().empty());
+}
+
+TEST(CheckWorkerTest, AFileReplacedByRenameIsReadAsItIsWhenItsCheckStarts)
+{
+    if (WorkerSandbox::landlockVersion() == 0) {
+        GTEST_SKIP() << "without Landlock no rule binds a file";
+    }
+    testing::TemporaryFolder folder;
+    const std::filesystem::path first = folder.write("first.pdf", textPDF());
+    const std::filesystem::path reply = folder.write("reply.pdf", "%PDF-1.7 draft");
+    const auto lane = makeWorkerProcessLane(std::make_shared<const Spec>(filingSpec()),
+                                            {.executable = PALLOWMERE_CHECK_WORKER});
+    EXPECT_EQ(checkInLane(*lane, first), checkFile(first, filingSpec(), StopCheck()));
+    // Saved as editors save: a new file renamed over the old one, while the lane's worker runs.
+    std::filesystem::rename(folder.write("reply.pdf.new", textPDF()), reply);
+    const FileCheckResult result = checkInLane(*lane, reply);
+    EXPECT_EQ(result, checkFile(reply, filingSpec(), StopCheck()));
+    EXPECT_EQ(result.conclusion, FileConclusion::passesThisSpec);
 }
 
 TEST(CheckWorkerTest, AHostileAnswerCostsOnlyItsFileAndNamesWhy)
 {
     // Each file's name tells the stand-in worker how to answer it; every other file passes.
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"oversized", brokeProtocolReason},        {"garbage", brokeProtocolReason},
-        {"extra-outcome", brokeProtocolReason},    {"missing-outcome", brokeProtocolReason},
-        {"contradicted", brokeProtocolReason},     {"huge-evidence", brokeProtocolReason},
-        {"long-text", brokeProtocolReason},        {"other-file", brokeProtocolReason},
-        {"lowered-severity", brokeProtocolReason}, {"crash", endedReason},
+        {"oversized", brokeProtocolReason},
+        {"garbage", brokeProtocolReason},
+        {"extra-outcome", brokeProtocolReason},
+        {"missing-outcome", brokeProtocolReason},
+        {"contradicted", brokeProtocolReason},
+        {"huge-evidence", brokeProtocolReason},
+        {"long-text", brokeProtocolReason},
+        {"other-file", brokeProtocolReason},
+        {"lowered-severity", brokeProtocolReason},
+        {"trailing", brokeProtocolReason},
+        {"crash", endedReason},
         {"out-of-memory", outOfMemoryReason},
     };
     testing::TemporaryFolder folder;

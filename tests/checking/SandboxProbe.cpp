@@ -1,4 +1,4 @@
-// sandbox_probe: what code running inside a check worker could do.
+// sandbox_probe: what code running inside a check worker's process for one file could do.
 //
 //     sandbox_probe READABLE SECRET    enters the worker's sandbox allowed to read READABLE, then tries
 //                                      each operation a taken-over worker would and prints one line per
@@ -62,7 +62,8 @@ int openOutcome(const std::string& path, int flags)
 {
     const pid_t parent = getppid();
     const int landlock = WorkerSandbox::landlockVersion(); // asked before the filter refuses the call
-    if (WorkerSandbox::enter({readable})) {
+    // Where a file's process is: inside its parent's sandbox and its own.
+    if (WorkerSandbox::enterParent() || WorkerSandbox::enterCheck(readable)) {
         std::puts("sandbox 1");
         std::fflush(stdout);
         _exit(1);
@@ -152,7 +153,7 @@ int runDenying(std::string_view what, char** argv)
     }
     seccomp_release(filter);
     execv(PALLOWMERE_CHECK_WORKER, argv);
-    return 127;
+    return exitStatus(WorkerExit::couldNotStart);
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,10 +76,9 @@ TEST(WorkerSandboxTest, CodeInsideAWorkerCanReadItsFileAndDoNothingElse)
 std::string refusal(const std::filesystem::path& executable, const std::filesystem::path& file)
 {
     try {
-        CheckWorkerProcess worker(
-            {.executable = executable,
-             .readableFiles = std::make_shared<const std::vector<std::filesystem::path>>(1, file)});
-        worker.send({file, SpecLoader::loadBuiltIn("baseline-generic").raw.canonicalString()});
+        CheckWorkerProcess worker({.executable = executable},
+                                  SpecLoader::loadBuiltIn("baseline-generic").raw.canonicalString());
+        worker.start({file, 1});
         for (;;) {
             pollfd readable{worker.descriptor(), POLLIN, 0};
             poll(&readable, 1, -1);

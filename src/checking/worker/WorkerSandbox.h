@@ -1,19 +1,24 @@
 #pragma once
 
-#include "checking/CheckWorkerProcess.h"
+#include "checking/CheckWorkerExit.h"
 
 #include <filesystem>
 #include <optional>
-#include <vector>
 
 namespace pallowmere::WorkerSandbox {
 
-// Confines this process for good, in this order: its own session, not dumpable, no new privileges and
-// no descriptors beyond standard input, output and error; then reads limited to readableFiles and what
-// the PDF libraries read (where the kernel has Landlock); then only the system calls a check makes.
-// None once inside; else the step that failed. Threads started before stay outside the file rules, so
-// call it before any is started.
-std::optional<CheckWorkerProcess::SandboxStep> enter(const std::vector<std::filesystem::path>& readableFiles);
+// Confines a lane's worker, the parent that never reads a PDF, for good, in this order: its own
+// session, not dumpable, no new privileges and no descriptors beyond standard input, output and error;
+// then no change to any file, no program run, no TCP (where the kernel has Landlock; reads stay open,
+// as the rules of each file's process narrow them); then only the calls its processes make, and the
+// starting of those processes. None once inside; else the step that failed, as the worker's exit.
+std::optional<WorkerExit> enterParent();
+
+// Confines the process that checks one file, inside its parent's sandbox and before it reads a byte:
+// reads limited to that file as it is now and what the PDF libraries read (where the kernel has
+// Landlock), then only the system calls a check makes. Threads started before stay outside the file
+// rules, so call it before any is started.
+std::optional<WorkerExit> enterCheck(const std::filesystem::path& file);
 
 // The Landlock ABI version of the running kernel; 0 where it has none or it is disabled.
 int landlockVersion();
