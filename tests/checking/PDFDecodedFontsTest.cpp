@@ -189,6 +189,13 @@ TEST(PDFDecodedFontsTest, NamesNeedingEscapesReadTheSameWithTheUpdate)
             QPDF original;
             original.processMemoryFile("fixture", bytes.data(), bytes.size());
             const QPDFObjGen catalog = original.getRoot().getObjGen();
+            // Written again, escaped; qpdf 11 cannot write a "#" in a name, so that one may stay as stored.
+            const int escaped = place == Place::catalog     ? catalog.getObj()
+                                : place == Place::toUnicode ? map
+                                                            : program;
+            if (escape != "#2341") {
+                EXPECT_NE(update->find("\n" + std::to_string(escaped) + " 0 obj\n"), std::string::npos);
+            }
             for (const QPDFObjGen id : {catalog, QPDFObjGen(map, 0), QPDFObjGen(program, 0)}) {
                 EXPECT_EQ(dictionaryOf(bytes + *update, id), dictionaryOf(bytes, id)) << id.unparse(' ');
             }
@@ -201,6 +208,34 @@ TEST(PDFDecodedFontsTest, NamesNeedingEscapesReadTheSameWithTheUpdate)
             EXPECT_EQ(decoded, factsOf(file.path(), PDFFontStreams::asStored));
         }
     }
+}
+
+// Where qpdf decodes a map that poppler gives up on (a predictor with more colours than poppler takes),
+// the text with the update follows the map, as it should: the one fact the update is meant to change.
+TEST(PDFDecodedFontsTest, AMapOnlyQPDFDecodesIsReadFromTheUpdate)
+{
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                             "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                             "2 beginbfchar <41> <0020> <42> <0020> endbfchar\n"
+                             "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+    PDFFixtureBuilder builder;
+    const int map =
+        builder.addStream("/Filter /FlateDecode /DecodeParms << /Predictor 12 /Colors 33 /Columns 2 >>",
+                          deflated(testing::pngPredicted(cmap, 2, 33, 2)));
+    const int font = builder.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
+                                       PDFFixtureBuilder::ref(map) + " >>");
+    PDFFixturePage page;
+    page.resourcesRaw = "<< /Font << /F1 " + PDFFixtureBuilder::ref(font) + " >> >>";
+    page.contentExtra = "BT /F1 12 Tf 72 720 Td (AB) Tj ET\n";
+    const std::string bytes = builder.addPage(page).build();
+    ASSERT_TRUE(updateFor(bytes));
+    PDFFixtureFile file(bytes, "colours.pdf");
+    const auto decoded = factsOf(file.path(), PDFFontStreams::decodedOnce);
+    const auto stored = factsOf(file.path(), PDFFontStreams::asStored);
+    ASSERT_TRUE(decoded && stored);
+    ASSERT_TRUE(decoded->pages.at(0) && stored->pages.at(0));
+    EXPECT_EQ(decoded->pages[0]->text.value_or("").find("AB"), std::string::npos);
+    EXPECT_NE(stored->pages[0]->text.value_or("").find("AB"), std::string::npos);
 }
 
 // Every page's whole text is compared.

@@ -24,6 +24,8 @@ using testing::deflated;
 using testing::PDFFixtureBuilder;
 using testing::PDFFixtureFile;
 using testing::PDFFixturePage;
+using testing::pngPredicted;
+using testing::tiffPredicted;
 
 constexpr int mutants = 240;
 
@@ -72,45 +74,6 @@ std::string runLength(const std::string& data)
         out += data.substr(at, n);
     }
     return out + static_cast<char>(128);
-}
-
-// Rows of `columns` pixels of `colors` 8-bit samples, padded with spaces, each row a PNG filter type
-// byte and the row filtered by it (0 none, 1 sub, 2 up).
-std::string pngPredicted(std::string data, int columns, int colors, int type)
-{
-    const std::size_t row = static_cast<std::size_t>(columns * colors);
-    data.append((row - data.size() % row) % row, ' ');
-    std::string out;
-    for (std::size_t at = 0; at < data.size(); at += row) {
-        out += static_cast<char>(type);
-        for (std::size_t i = 0; i < row; ++i) {
-            int value = static_cast<unsigned char>(data[at + i]);
-            if (type == 1 && i >= static_cast<std::size_t>(colors)) {
-                value -= static_cast<unsigned char>(data[at + i - static_cast<std::size_t>(colors)]);
-            } else if (type == 2 && at >= row) {
-                value -= static_cast<unsigned char>(data[at + i - row]);
-            }
-            out += static_cast<char>(value & 0xFF);
-        }
-    }
-    return out;
-}
-
-// TIFF predictor 2 over 8-bit samples: each sample less the one a pixel to its left.
-std::string tiffPredicted(std::string data, int columns, int colors)
-{
-    const std::size_t row = static_cast<std::size_t>(columns * colors);
-    data.append((row - data.size() % row) % row, ' ');
-    std::string out = data;
-    for (std::size_t at = 0; at < data.size(); at += row) {
-        for (std::size_t i = static_cast<std::size_t>(colors); i < row; ++i) {
-            out[at + i] = static_cast<char>(
-                (static_cast<unsigned char>(data[at + i]) -
-                 static_cast<unsigned char>(data[at + i - static_cast<std::size_t>(colors)])) &
-                0xFF);
-        }
-    }
-    return out;
 }
 
 struct EncodedStream
