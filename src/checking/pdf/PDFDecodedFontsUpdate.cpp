@@ -112,34 +112,15 @@ void addFontStreams(QPDFObjectHandle font, FontStreams& streams)
     }
 }
 
-// Whether a scalar written by qpdf reads back as the same value.
-bool scalarReadsBack(QPDFObjectHandle value)
+// Whether qpdf writes the name so that it reads back as the same name. qpdf 11 escapes every byte a
+// name needs escaped except "#", which it writes as it is: "N#41" would read back as "NA".
+bool nameReadsBack(const std::string& name)
 {
-    QPDFObjectHandle read = QPDFObjectHandle::parse(value.unparse());
-    if (read.getTypeCode() != value.getTypeCode()) {
-        return false;
-    }
-    switch (value.getTypeCode()) {
-    case ::ot_null:
-        return true;
-    case ::ot_boolean:
-        return read.getBoolValue() == value.getBoolValue();
-    case ::ot_integer:
-        return read.getIntValue() == value.getIntValue();
-    case ::ot_real:
-        return read.getRealValue() == value.getRealValue();
-    case ::ot_string:
-        return read.getStringValue() == value.getStringValue();
-    case ::ot_name:
-        return read.getName() == value.getName();
-    default:
-        return false;
-    }
+    return name.find('#', 1) == std::string::npos;
 }
 
 // Whether qpdf's text of the object reads back as the same object: references stay references, and
-// every key and direct value reads as it was. qpdf 11 writes a "#" inside a name as it is, which reads
-// back as an escape or not at all.
+// every key and name in the direct part reads as it was (strings and numbers always do).
 bool readsBack(QPDFObjectHandle object)
 {
     if (object.isIndirect()) {
@@ -155,13 +136,13 @@ bool readsBack(QPDFObjectHandle object)
     }
     if (object.isDictionary()) {
         for (auto [key, value] : object.ditems()) {
-            if (!scalarReadsBack(QPDFObjectHandle::newName(key)) || !readsBack(value)) {
+            if (!nameReadsBack(key) || !readsBack(value)) {
                 return false;
             }
         }
         return true;
     }
-    return scalarReadsBack(object);
+    return !object.isName() || nameReadsBack(object.getName());
 }
 
 // The dictionary as qpdf writes it, or none when the text would not read back as the same dictionary.
