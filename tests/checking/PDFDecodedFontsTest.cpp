@@ -2,13 +2,13 @@
 // the same file read as stored: every fact the checks take must be the same, on fixtures and on the
 // real PDFs of Debian's documentation packages.
 
+#include "PDFDocumentFacts.h"
 #include "PDFFixtureBuilder.h"
+#include "PDFFixtureDeflate.h"
 #include "PDFFixtureEncryption.h"
 #include "RealPDFDocuments.h"
 #include "checking/pdf/PDFDecodedFontsUpdate.h"
-#include "checking/pdf/PDFDocument.h"
-
-#include <zlib.h>
+#include "checking/pdf/PDFFileDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -23,53 +23,15 @@
 namespace pallowmere {
 namespace {
 
+using testing::deflated;
+using testing::DocumentFacts;
 using testing::PDFFixtureBuilder;
 using testing::PDFFixtureFile;
 using testing::PDFFixturePage;
 
-struct PageFacts
-{
-    PDFPageMetrics metrics;
-    bool hasImage = false;
-    std::optional<std::string> text;
-
-    bool operator==(const PageFacts&) const = default;
-};
-
-// Everything the rules read of a document, its pages' whole text included.
-struct DocumentFacts
-{
-    int pageCount = 0;
-    int obtainablePageCount = 0;
-    std::vector<std::optional<PageFacts>> pages;
-    std::vector<std::optional<PDFAnnotationTypes>> annotationTypes;
-    std::optional<PDFDocumentAttributes> attributes;
-    std::vector<PDFFontUsage> fonts;
-
-    bool operator==(const DocumentFacts&) const = default;
-};
-
 std::optional<DocumentFacts> factsOf(const std::filesystem::path& file, PDFFontStreams fontStreams)
 {
-    PDFOpenedFile opened = openPDF(file, {}, fontStreams);
-    if (!opened.document || !opened.document->gatherStructure(true, {})) {
-        return std::nullopt;
-    }
-    const PDFDocument& document = *opened.document;
-    DocumentFacts facts;
-    facts.pageCount = document.pageCount();
-    facts.obtainablePageCount = document.obtainablePageCount();
-    for (int index = 0; index < facts.obtainablePageCount; ++index) {
-        if (const auto page = document.page(index)) {
-            facts.pages.push_back(PageFacts{page->metrics(index + 1), page->hasImage(), page->text()});
-        } else {
-            facts.pages.emplace_back();
-        }
-        facts.annotationTypes.push_back(document.annotationTypes(index));
-    }
-    facts.attributes = document.attributes();
-    facts.fonts = document.scanFonts({});
-    return facts;
+    return testing::documentFacts(file, {fontStreams});
 }
 
 // The update for a file's bytes, as the document builds it before poppler reads them.
@@ -80,16 +42,6 @@ std::optional<std::string> updateFor(const std::string& bytes)
     qpdf.processMemoryFile("fixture", bytes.data(), bytes.size());
     std::vector<QPDFObjectHandle> pages = qpdf.getAllPages();
     return decodedFontsUpdate(qpdf, bytes, pages, {});
-}
-
-std::string deflated(const std::string& data)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-              static_cast<uLong>(data.size()), Z_BEST_SPEED);
-    out.resize(size);
-    return out;
 }
 
 // One page showing the codes "AB" in a font whose compressed /ToUnicode map reads them as "ZY", so the
@@ -175,6 +127,115 @@ TEST(PDFDecodedFontsTest, OutputIntentsAreLeftOutOfTheCatalogPopplerReads)
             EXPECT_NE(read->text.value_or("").find(shown), std::string::npos);
         }
     }
+}
+
+// The dictionary of an object as qpdf reads it from these bytes, without the keys the update leaves out.
+std::string dictionaryOf(const std::string& bytes, QPDFObjGen id)
+{
+    QPDF qpdf;
+    qpdf.setSuppressWarnings(true);
+    qpdf.processMemoryFile("fixture", bytes.data(), bytes.size());
+    QPDFObjectHandle object = qpdf.getObject(id);
+    QPDFObjectHandle dictionary = (object.isStream() ? object.getDict() : object).shallowCopy();
+    for (const char* key : {"/Filter", "/DecodeParms", "/Length", "/OutputIntents"}) {
+        dictionary.removeKey(key);
+    }
+    EXPECT_FALSE(qpdf.anyWarnings());
+    return dictionary.unparse();
+}
+
+// Keys and name values spelled with escapes in each dictionary the update writes again: the file with
+// the update appended reads, with qpdf and with poppler, as the file alone.
+TEST(PDFDecodedFontsTest, NamesNeedingEscapesReadTheSameWithTheUpdate)
+{
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                             "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                             "2 beginbfchar <41> <005A> <42> <0059> endbfchar\n"
+                             "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+    const std::string intents = "/OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 >>]";
+    enum class Place
+    {
+        catalog,
+        fontProgram,
+        toUnicode
+    };
+    for (const std::string escape : {"#20", "#28", "#2341", "#E9"}) {
+        for (const Place place : {Place::catalog, Place::fontProgram, Place::toUnicode}) {
+            const std::string entries = "/Odd" + escape + "Key 1 /Named /Odd" + escape + "Value";
+            SCOPED_TRACE(entries);
+            SCOPED_TRACE(static_cast<int>(place));
+            PDFFixtureBuilder builder;
+            builder.catalogExtra(intents + (place == Place::catalog ? " " + entries : ""));
+            const int map = builder.addStream(
+                "/Filter /FlateDecode" + (place == Place::toUnicode ? " " + entries : ""), deflated(cmap));
+            const int program = builder.addStream("/Filter /FlateDecode /Length1 23" +
+                                                      (place == Place::fontProgram ? " " + entries : ""),
+                                                  deflated("not a real font program"));
+            const int descriptor = builder.addObject(
+                "<< /Type /FontDescriptor /FontName /Mapped /Flags 32 /FontBBox [0 -200 1000 900] "
+                "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " +
+                PDFFixtureBuilder::ref(program) + " >>");
+            const int font = builder.addObject(
+                "<< /Type /Font /Subtype /TrueType /BaseFont /Mapped /FirstChar 65 /LastChar 66 "
+                "/Widths [600 600] /Encoding /WinAnsiEncoding /FontDescriptor " +
+                PDFFixtureBuilder::ref(descriptor) + " /ToUnicode " + PDFFixtureBuilder::ref(map) + " >>");
+            PDFFixturePage page;
+            page.resourcesRaw = "<< /Font << /F1 " + PDFFixtureBuilder::ref(font) + " >> >>";
+            page.contentExtra = "BT /F1 12 Tf 72 720 Td (AB) Tj ET\n";
+            const std::string bytes = builder.addPage(page).build();
+
+            const std::optional<std::string> update = updateFor(bytes);
+            ASSERT_TRUE(update);
+            QPDF original;
+            original.processMemoryFile("fixture", bytes.data(), bytes.size());
+            const QPDFObjGen catalog = original.getRoot().getObjGen();
+            // Written again, escaped; qpdf 11 cannot write a "#" in a name, so that one may stay as stored.
+            const int escaped = place == Place::catalog     ? catalog.getObj()
+                                : place == Place::toUnicode ? map
+                                                            : program;
+            if (escape != "#2341") {
+                EXPECT_NE(update->find("\n" + std::to_string(escaped) + " 0 obj\n"), std::string::npos);
+            }
+            for (const QPDFObjGen id : {catalog, QPDFObjGen(map, 0), QPDFObjGen(program, 0)}) {
+                EXPECT_EQ(dictionaryOf(bytes + *update, id), dictionaryOf(bytes, id)) << id.unparse(' ');
+            }
+            PDFFixtureFile file(bytes, "escaped.pdf");
+            const auto decoded = factsOf(file.path(), PDFFontStreams::decodedOnce);
+            ASSERT_TRUE(decoded);
+            ASSERT_EQ(decoded->pages.size(), 1U);
+            ASSERT_TRUE(decoded->pages[0]);
+            EXPECT_NE(decoded->pages[0]->text.value_or("").find("ZY"), std::string::npos);
+            EXPECT_EQ(decoded, factsOf(file.path(), PDFFontStreams::asStored));
+        }
+    }
+}
+
+// Where qpdf decodes a map that poppler gives up on (a predictor with more colours than poppler takes),
+// the text with the update follows the map, as it should: the one fact the update is meant to change.
+TEST(PDFDecodedFontsTest, AMapOnlyQPDFDecodesIsReadFromTheUpdate)
+{
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                             "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                             "2 beginbfchar <41> <0020> <42> <0020> endbfchar\n"
+                             "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+    PDFFixtureBuilder builder;
+    const int map =
+        builder.addStream("/Filter /FlateDecode /DecodeParms << /Predictor 12 /Colors 33 /Columns 2 >>",
+                          deflated(testing::pngPredicted(cmap, 2, 33, 2)));
+    const int font = builder.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
+                                       PDFFixtureBuilder::ref(map) + " >>");
+    PDFFixturePage page;
+    page.resourcesRaw = "<< /Font << /F1 " + PDFFixtureBuilder::ref(font) + " >> >>";
+    page.contentExtra = "BT /F1 12 Tf 72 720 Td (AB) Tj ET\n";
+    const std::string bytes = builder.addPage(page).build();
+    ASSERT_TRUE(updateFor(bytes));
+    PDFFixtureFile file(bytes, "colours.pdf");
+    const auto decoded = factsOf(file.path(), PDFFontStreams::decodedOnce);
+    const auto stored = factsOf(file.path(), PDFFontStreams::asStored);
+    ASSERT_TRUE(decoded && stored);
+    ASSERT_TRUE(decoded->pages.at(0) && stored->pages.at(0));
+    EXPECT_EQ(decoded->pages[0]->text.value_or("").find("AB"), std::string::npos);
+    EXPECT_NE(stored->pages[0]->text.value_or("").find("AB"), std::string::npos);
 }
 
 // Every page's whole text is compared.

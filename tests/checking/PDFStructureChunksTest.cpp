@@ -4,6 +4,7 @@
 // (repaired, encrypted, a node that cannot be found again) are read with one object.
 
 #include "PDFFixtureBuilder.h"
+#include "PDFFixtureDeflate.h"
 #include "PDFFixtureEncryption.h"
 #include "RealPDFDocuments.h"
 #include "checking/pdf/PDFFileDocument.h"
@@ -47,7 +48,7 @@ struct Gathered
 std::optional<Gathered> gathered(const std::filesystem::path& file, int pagesPerChunk, bool withFonts = true,
                                  const StopCheck& stop = {})
 {
-    PDFOpenedFile opened = openPDF(file, {}, PDFFontStreams::decodedOnce, pagesPerChunk);
+    PDFOpenedFile opened = openPDF(file, {}, {PDFFontStreams::decodedOnce, pagesPerChunk});
     auto* document = dynamic_cast<PDFFileDocument*>(opened.document.get());
     if (!document) {
         return std::nullopt;
@@ -188,7 +189,7 @@ TEST(PDFStructureChunksTest, ChunksGiveTheFactsOfOneQPDFObject)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PDFFixtureFile file(c.bytes);
-        EXPECT_TRUE(expectSameInChunks(file.path(), {1, 2, 3, 64, PDFFileDocument::chunksByMemory}));
+        EXPECT_TRUE(expectSameInChunks(file.path(), {1, 2, 3, 64, PDFStructurePass::chunksByMemory}));
     }
 }
 
@@ -204,12 +205,6 @@ TEST(PDFStructureChunksTest, FilesAFreshQPDFObjectMayReadDifferentlyAreReadWithO
             .addPages(4, PDFFixturePage())
             .insertKid(2, "<< /Type /Pages /Kids [<< /Type /Page /Rotate 270 >>] /Count 1 >>")
             .build();
-    // A font program that cannot be decoded makes qpdf warn while the fonts are decoded.
-    std::string undecodable = packed(richDocument().build(), false);
-    const std::size_t reference = undecodable.find("/FontFile2 ") + 11;
-    const std::string fontFile = undecodable.substr(reference, undecodable.find(' ', reference) - reference);
-    undecodable.replace(undecodable.find("stream\n", undecodable.find("\n" + fontFile + " 0 obj")) + 7, 4,
-                        "oops");
     struct Case
     {
         const char* name;
@@ -219,12 +214,44 @@ TEST(PDFStructureChunksTest, FilesAFreshQPDFObjectMayReadDifferentlyAreReadWithO
         {"repaired", repaired},
         {"encrypted", testing::encryptPdf(clean, {})},
         {"direct node with direct kids", directNode},
-        {"undecodable stream", undecodable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PDFFixtureFile file(c.bytes);
         EXPECT_FALSE(expectSameInChunks(file.path(), {1, 3}));
+    }
+}
+
+// A font stream the update cannot take (one qpdf cannot decode, or one past the update's budget) gives
+// up the update in the chunk that meets it; the chunks go on, rather than everything being read, and
+// decoded, again with one QPDF object.
+TEST(PDFStructureChunksTest, AFontTheUpdateCannotTakeEndsTheUpdateNotTheChunks)
+{
+    std::string undecodable = packed(richDocument().build(), false);
+    const std::size_t reference = undecodable.find("/FontFile2 ") + 11;
+    const std::string fontFile = undecodable.substr(reference, undecodable.find(' ', reference) - reference);
+    undecodable.replace(undecodable.find("stream\n", undecodable.find("\n" + fontFile + " 0 obj")) + 7, 4,
+                        "oops");
+    PDFFixtureBuilder builder = richDocument();
+    // 65 MB of spaces, deflated.
+    const int bomb = builder.addStream("/Filter /FlateDecode", testing::deflated(std::string(65 << 20, ' ')));
+    const int font = builder.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
+                                       PDFFixtureBuilder::ref(bomb) + " >>");
+    PDFFixturePage page;
+    page.resourcesRaw = "<< /Font << /F1 " + PDFFixtureBuilder::ref(font) + " >> >>";
+    const std::string beyondBudget = builder.addPage(page).addPage(page).build();
+    for (const auto& [name, bytes] :
+         {std::pair{"undecodable stream", undecodable}, std::pair{"beyond the budget", beyondBudget}}) {
+        SCOPED_TRACE(name);
+        PDFFixtureFile file(bytes);
+        const std::optional<Gathered> whole = gathered(file.path(), 0);
+        ASSERT_TRUE(whole);
+        // Nothing was appended: the update was given up.
+        EXPECT_EQ(whole->structure.textBytes, bytes);
+        const std::optional<Gathered> chunked = gathered(file.path(), 2);
+        ASSERT_TRUE(chunked);
+        EXPECT_TRUE(chunked->inChunks);
+        EXPECT_TRUE(chunked->structure == whole->structure);
     }
 }
 
@@ -247,7 +274,7 @@ TEST(PDFStructureChunksTest, RealDocumentsGiveTheFactsOfOneQPDFObject)
 {
     const int compared =
         testing::forEachRealPDFDocument([](const std::filesystem::path& document, bool installed) {
-            const bool inChunks = expectSameInChunks(document, {3, 64, PDFFileDocument::chunksByMemory});
+            const bool inChunks = expectSameInChunks(document, {3, 64, PDFStructurePass::chunksByMemory});
             // These are clean files: chunks are what reads them.
             if (installed) {
                 EXPECT_TRUE(inChunks);

@@ -112,51 +112,112 @@ void addFontStreams(QPDFObjectHandle font, FontStreams& streams)
     }
 }
 
+// Whether qpdf writes the name so that it reads back as the same name. qpdf 11 escapes every byte a
+// name needs escaped except "#", which it writes as it is: "N#41" would read back as "NA".
+bool nameReadsBack(const std::string& name)
+{
+    return name.find('#', 1) == std::string::npos;
+}
+
+// Whether qpdf's text of the object reads back as the same object: references stay references, and
+// every key and name in the direct part reads as it was (strings and numbers always do).
+bool readsBack(QPDFObjectHandle object)
+{
+    if (object.isIndirect()) {
+        return true;
+    }
+    if (object.isArray()) {
+        for (auto item : object.aitems()) {
+            if (!readsBack(item)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (object.isDictionary()) {
+        for (auto [key, value] : object.ditems()) {
+            if (!nameReadsBack(key) || !readsBack(value)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return !object.isName() || nameReadsBack(object.getName());
+}
+
+// The dictionary as qpdf writes it, or none when the text would not read back as the same dictionary.
+std::optional<std::string> written(QPDFObjectHandle dictionary)
+{
+    try {
+        if (readsBack(dictionary)) {
+            return dictionary.unparse();
+        }
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+std::string objectHeader(QPDFObjectHandle object)
+{
+    return std::to_string(object.getObjectID()) + " " + std::to_string(object.getGeneration()) + " obj\n";
+}
+
 // The stream's dictionary without its filters and with the decoded length; none for a stream that is
-// not filtered, whose data lives in another file, or that qpdf cannot decode completely.
+// not filtered, whose data lives in another file, or whose dictionary qpdf cannot write as it reads.
+// A stream qpdf cannot decode completely, or that inflates past the budget, throws: the update is then
+// given up at once, rather than after the streams still to come were decoded.
 std::optional<std::string> decodedObject(QPDFObjectHandle stream, std::size_t& budget)
 {
-    QPDFObjectHandle dictionary = stream.getDict();
+    QPDFObjectHandle dictionary = stream.getDict().shallowCopy();
     if (!dictionary.hasKey("/Filter") || dictionary.hasKey("/F")) {
         return std::nullopt;
+    }
+    for (const char* key : {"/Filter", "/DecodeParms", "/Length"}) {
+        dictionary.removeKey(key);
     }
     std::string data;
     BudgetedString pipeline(data, budget);
     bool filtered = false;
-    // A warning while decoding, the budget's end included, makes the caller give up the whole update.
-    if (!stream.pipeStreamData(&pipeline, &filtered, 0, qpdf_dl_generalized) || !filtered) {
+    QPDF* qpdf = stream.getOwningQPDF();
+    const bool warnedBefore = qpdf == nullptr || qpdf->anyWarnings();
+    // A failure, the budget's end included, gives up the update. It tells nothing of how the file's
+    // objects read, so it leaves no warning behind (the decoder cut short complains too): a warning
+    // would make the structure pass read the file again with one QPDF object, and decode it all again.
+    if (!stream.pipeStreamData(&pipeline, &filtered, 0, qpdf_dl_generalized, true)) {
+        if (!warnedBefore) {
+            qpdf->getWarnings();
+        }
+        throw std::runtime_error("a font stream cannot be decoded");
+    }
+    if (!filtered) {
         return std::nullopt;
     }
-    std::string object =
-        std::to_string(stream.getObjectID()) + " " + std::to_string(stream.getGeneration()) + " obj\n<<";
-    for (auto [key, value] : dictionary.ditems()) {
-        if (key == "/Filter" || key == "/DecodeParms" || key == "/Length") {
-            continue;
-        }
-        object += key + " " + value.unparse() + " ";
+    dictionary.replaceKey("/Length", QPDFObjectHandle::newInteger(static_cast<long long>(data.size())));
+    std::optional<std::string> text = written(dictionary);
+    if (!text) {
+        return std::nullopt;
     }
-    object += "/Length " + std::to_string(data.size()) + " >>\nstream\n";
+    std::string object = objectHeader(stream) + *text + "\nstream\n";
     object += data;
     object += "\nendstream\nendobj\n";
     return object;
 }
 
 // The document catalog again without /OutputIntents. Poppler turns a single intent's profile into
-// colour transforms for every page it reads, which page text never uses. None when there is none.
+// colour transforms for every page it reads, which page text never uses. None when there is none, or
+// when qpdf cannot write the catalog as it reads it.
 std::optional<std::string> catalogWithoutOutputIntents(QPDFObjectHandle root)
 {
     if (!root.isDictionary() || !root.isIndirect() || !root.hasKey("/OutputIntents")) {
         return std::nullopt;
     }
-    std::string object =
-        std::to_string(root.getObjectID()) + " " + std::to_string(root.getGeneration()) + " obj\n<<";
-    for (auto [key, value] : root.ditems()) {
-        if (key != "/OutputIntents") {
-            object += key + " " + value.unparse() + " ";
-        }
+    QPDFObjectHandle catalog = root.shallowCopy();
+    catalog.removeKey("/OutputIntents");
+    std::optional<std::string> text = written(catalog);
+    if (!text) {
+        return std::nullopt;
     }
-    object += ">>\nendobj\n";
-    return object;
+    return objectHeader(root) + *text + "\nendobj\n";
 }
 
 // Object number: offset in the file, generation.
@@ -171,8 +232,9 @@ std::string offsetEntry(std::uint64_t offset, int generation)
     return std::string(entry, 20);
 }
 
-// The xref section of the update's objects, its trailer and the final startxref.
-void appendXRefSection(std::string& update, std::size_t fileSize, const XRefEntries& entries,
+// The xref section of the update's objects, its trailer and the final startxref; false when qpdf
+// cannot write the trailer as it reads it.
+bool appendXRefSection(std::string& update, std::size_t fileSize, const XRefEntries& entries,
                        QPDFObjectHandle trailer, std::uint64_t previous)
 {
     const std::uint64_t xref = fileSize + update.size();
@@ -190,15 +252,21 @@ void appendXRefSection(std::string& update, std::size_t fileSize, const XRefEntr
         }
     }
     const long long highest = entries.rbegin()->first;
-    update += "trailer\n<< /Size " +
-              std::to_string(std::max(trailer.getKey("/Size").getIntValue(), highest + 1)) + " /Root " +
-              trailer.getKey("/Root").unparse();
-    for (const char* key : {"/Info", "/ID"}) {
+    QPDFObjectHandle dictionary = QPDFObjectHandle::newDictionary();
+    dictionary.replaceKey(
+        "/Size", QPDFObjectHandle::newInteger(std::max(trailer.getKey("/Size").getIntValue(), highest + 1)));
+    for (const char* key : {"/Root", "/Info", "/ID"}) {
         if (trailer.hasKey(key)) {
-            update += std::string(" ") + key + " " + trailer.getKey(key).unparse();
+            dictionary.replaceKey(key, trailer.getKey(key));
         }
     }
-    update += " /Prev " + std::to_string(previous) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    dictionary.replaceKey("/Prev", QPDFObjectHandle::newInteger(static_cast<long long>(previous)));
+    const std::optional<std::string> text = written(dictionary);
+    if (!text) {
+        return false;
+    }
+    update += "trailer\n" + *text + "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return true;
 }
 
 } // namespace
@@ -294,7 +362,9 @@ std::optional<std::string> DecodedFontsUpdate::finish(QPDF& qpdf)
         if (entries.empty()) {
             return std::nullopt;
         }
-        appendXRefSection(update, bytes_.size(), entries, qpdf.getTrailer(), *previous_);
+        if (!appendXRefSection(update, bytes_.size(), entries, qpdf.getTrailer(), *previous_)) {
+            return std::nullopt;
+        }
         return update;
     } catch (const std::exception&) {
         return std::nullopt;

@@ -19,9 +19,10 @@ namespace pallowmere {
 /// poppler, which decodes such a stream again for every page that uses the font, reads it as stored;
 /// and the catalog without the output intents that page text has no use for. The update's xref section lists
 /// only those objects, under their own numbers and generations, and its trailer points back at the file's
-/// own. None when there is nothing to write, when the file is encrypted or linearized, when its last
-/// startxref cannot be trusted, when qpdf warned about anything (a repaired file, a stream it could not
-/// decode), or when stopped.
+/// own. Every dictionary is qpdf's own text of it, and one whose text would not read back as the same
+/// dictionary is left as stored. None when there is nothing to write, when the file is encrypted or
+/// linearized, when its last startxref cannot be trusted, when qpdf warned about anything (a repaired
+/// file), when a stream cannot be decoded or the streams inflate past the budget, or when stopped.
 std::optional<std::string> decodedFontsUpdate(QPDF& qpdf, std::string_view bytes,
                                               const std::vector<QPDFObjectHandle>& pages,
                                               const StopCheck& stop);

@@ -107,18 +107,8 @@ struct PDFOpenedFile
     std::unique_ptr<PDFDocument> document;
 };
 
-/// How page text reads the fonts' embedded programs and /ToUnicode maps. Decoded once, gatherStructure()
-/// decodes them while the structure is read and page text reads them unfiltered, rather than decoding
-/// them again on every page that uses them; the text is the same either way.
-enum class PDFFontStreams
-{
-    decodedOnce,
-    asStored
-};
-
 /// Opens the file once, read-only, and never throws. The stop check is polled inside the document's
 /// page walks.
-PDFOpenedFile openPDF(const std::filesystem::path& path, const StopCheck& stop = {},
-                      PDFFontStreams fontStreams = PDFFontStreams::decodedOnce);
+PDFOpenedFile openPDF(const std::filesystem::path& path, const StopCheck& stop = {});
 
 } // namespace pallowmere
