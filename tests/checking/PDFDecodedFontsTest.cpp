@@ -56,17 +56,23 @@ std::string mappedTextPDF(std::optional<std::string> map = std::nullopt)
     return testing::fontMapPDF(deflated(map.value_or(cmap)), "AB");
 }
 
-TEST(PDFDecodedFontsTest, TheFontsDecodedOnceGiveTheSameFacts)
+// The file's one page reads "ZY" through its map, and every fact is the same with the update as without.
+void expectMapReadAlikeWithAndWithoutTheUpdate(const std::string& bytes, const char* name)
 {
-    const std::string mapped = mappedTextPDF();
-    ASSERT_TRUE(updateFor(mapped));
-    PDFFixtureFile file(mapped, "mapped.pdf");
+    PDFFixtureFile file(bytes, name);
     const auto decoded = factsOf(file.path(), PDFFontStreams::decodedOnce);
     ASSERT_TRUE(decoded);
     ASSERT_EQ(decoded->pages.size(), 1U);
     ASSERT_TRUE(decoded->pages[0]);
     EXPECT_NE(decoded->pages[0]->text.value_or("").find("ZY"), std::string::npos);
     EXPECT_EQ(decoded, factsOf(file.path(), PDFFontStreams::asStored));
+}
+
+TEST(PDFDecodedFontsTest, TheFontsDecodedOnceGiveTheSameFacts)
+{
+    const std::string mapped = mappedTextPDF();
+    ASSERT_TRUE(updateFor(mapped));
+    expectMapReadAlikeWithAndWithoutTheUpdate(mapped, "mapped.pdf");
 }
 
 TEST(PDFDecodedFontsTest, FilesTheUpdateCannotBeTrustedOnAreReadAsStored)
@@ -199,13 +205,7 @@ TEST(PDFDecodedFontsTest, NamesNeedingEscapesReadTheSameWithTheUpdate)
             for (const QPDFObjGen id : {catalog, QPDFObjGen(map, 0), QPDFObjGen(program, 0)}) {
                 EXPECT_EQ(dictionaryOf(bytes + *update, id), dictionaryOf(bytes, id)) << id.unparse(' ');
             }
-            PDFFixtureFile file(bytes, "escaped.pdf");
-            const auto decoded = factsOf(file.path(), PDFFontStreams::decodedOnce);
-            ASSERT_TRUE(decoded);
-            ASSERT_EQ(decoded->pages.size(), 1U);
-            ASSERT_TRUE(decoded->pages[0]);
-            EXPECT_NE(decoded->pages[0]->text.value_or("").find("ZY"), std::string::npos);
-            EXPECT_EQ(decoded, factsOf(file.path(), PDFFontStreams::asStored));
+            expectMapReadAlikeWithAndWithoutTheUpdate(bytes, "escaped.pdf");
         }
     }
 }

@@ -33,14 +33,6 @@ namespace pallowmere {
 
 namespace {
 
-// Sanitized builds run without an address-space limit: the sanitizers reserve terabytes of address
-// space for their shadow memory, so a cap would stop the worker before it starts.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitizedBuild = true;
-#else
-constexpr bool sanitizedBuild = false;
-#endif
-
 std::optional<std::uint64_t> memoryLimitArgument(int argc, char** argv)
 {
     if (argc != 3 || std::string_view(argv[1]) != "--memory-limit") {
@@ -58,7 +50,8 @@ std::optional<std::uint64_t> memoryLimitArgument(int argc, char** argv)
 // Set for the parent, so every file's process inherits it.
 bool capAddressSpace(std::uint64_t bytes)
 {
-    if (sanitizedBuild) {
+    // Sanitized builds run without an address-space limit: a cap would stop the worker before it starts.
+    if (WorkerSandbox::sanitizedBuild) {
         return true;
     }
     const rlimit limit{bytes, bytes};

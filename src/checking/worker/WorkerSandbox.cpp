@@ -30,14 +30,6 @@ namespace pallowmere::WorkerSandbox {
 
 namespace {
 
-// The sanitizers' runtimes make calls of their own while the worker runs: they write their reports
-// and test whether memory is readable by writing it into a pipe.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitizedBuild = true;
-#else
-constexpr bool sanitizedBuild = false;
-#endif
-
 // Landlock rights and fields newer than the system's headers; the kernel is asked which it knows.
 constexpr std::uint64_t accessFsTruncate = 1ULL << 14;       // ABI 3
 constexpr std::uint64_t accessFsIoctlDev = 1ULL << 15;       // ABI 5

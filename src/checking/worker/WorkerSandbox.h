@@ -7,6 +7,15 @@
 
 namespace pallowmere::WorkerSandbox {
 
+// The sanitizers' runtimes need what a plain worker is refused: terabytes of address space for their
+// shadow memory, and calls of their own (they write their reports and test whether memory is readable
+// by writing it into a pipe).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool sanitizedBuild = true;
+#else
+inline constexpr bool sanitizedBuild = false;
+#endif
+
 // Confines a lane's worker, the parent that never reads a PDF, for good, in this order: its own
 // session, not dumpable, no new privileges and no descriptors beyond standard input, output and error;
 // then no change to any file, no program run, no TCP (where the kernel has Landlock; reads stay open,
