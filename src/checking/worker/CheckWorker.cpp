@@ -5,9 +5,11 @@
 #include "checking/CheckWorkerExit.h"
 #include "checking/CheckWorkerProtocol.h"
 #include "checking/FileCheck.h"
+#include "checking/worker/CheckPages.h"
 #include "checking/worker/WorkerSandbox.h"
 #include "specs/SpecLoader.h"
 
+#include <fcntl.h>
 #include <poppler.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -17,12 +19,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <string>
@@ -113,6 +116,13 @@ std::optional<std::string> readSpecDocument()
     return document;
 }
 
+// The pages of the worker's that a check touches, which each file's process maps at its start.
+std::vector<CheckPages::Range>& touchedPages()
+{
+    static std::vector<CheckPages::Range> pages;
+    return pages;
+}
+
 // One small document, a page of text in a standard font, laid out with its cross-reference table.
 std::string warmUpDocument()
 {
@@ -143,10 +153,11 @@ std::string warmUpDocument()
 }
 
 // Loads and sets up what every check needs (the PDF libraries' globals, the font configuration) once,
-// by checking a document of its own held in memory, so that each file's process starts with it done.
-// Poppler sets its globals up for as long as a document is open and tears them down after the last,
-// so one stays open for good.
-void warmUp(const Spec& spec)
+// by checking a document of its own held in memory, so that each file's process starts with it done;
+// then checks it once more in a process of its own to learn which pages a check touches. Poppler sets
+// its globals up for as long as a document is open and tears them down after the last, so one stays
+// open for good.
+void warmUp(const Spec& spec, CheckOneFile check)
 {
     const std::string document = warmUpDocument();
     GBytes* bytes = g_bytes_new(document.data(), document.size());
@@ -158,20 +169,37 @@ void warmUp(const Spec& spec)
         write(memory.get(), document.data(), document.size()) != static_cast<ssize_t>(document.size())) {
         return;
     }
-    checkFile("/proc/self/fd/" + std::to_string(memory.get()), spec, StopCheck());
+    const std::string path = "/proc/self/fd/" + std::to_string(memory.get());
+    checkFile(path, spec, StopCheck());
+    touchedPages() = CheckPages::learn([&] { check(path, spec, 1); });
 }
 
-// A process started from more than one thread would hold whatever the others held locked.
+// A process started from more than one thread would hold whatever the others held locked. Asked before
+// each file, so it reads the kernel's count without allocating; the stat line's name field may hold
+// spaces and parentheses, so the count is found from its last ')'.
 bool singleThreaded()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("Threads:")) {
-            return std::stoi(line.substr(8)) == 1;
-        }
+    static const int stat = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    std::array<char, 1024> text{};
+    const ssize_t n = stat < 0 ? -1 : pread(stat, text.data(), text.size() - 1, 0);
+    if (n <= 0) {
+        return false;
     }
-    return false;
+    const std::string_view line(text.data(), static_cast<std::size_t>(n));
+    const std::size_t nameEnd = line.rfind(')');
+    if (nameEnd == std::string_view::npos) {
+        return false;
+    }
+    // The thread count is the 20th field; the 3rd follows the name.
+    std::size_t at = nameEnd + 2;
+    for (int field = 3; field < 20 && at < line.size(); ++field) {
+        at = line.find(' ', at);
+        at = at == std::string_view::npos ? line.size() : at + 1;
+    }
+    int threads = 0;
+    const auto [end, error] =
+        std::from_chars(line.data() + std::min(at, line.size()), line.data() + line.size(), threads);
+    return error == std::errc() && threads == 1;
 }
 
 bool writeAll(std::string_view bytes)
@@ -194,6 +222,7 @@ bool writeAll(std::string_view bytes)
                                      const CheckWorkerProtocol::CheckRequest& request, const Spec& spec,
                                      CheckOneFile check)
 {
+    CheckPages::populate(touchedPages());
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
         _exit(exitStatus(WorkerExit::couldNotStart)); // the parent is already gone
     }
@@ -217,6 +246,15 @@ bool writeAll(std::string_view bytes)
     } catch (...) {
         _exit(exitStatus(WorkerExit::failed));
     }
+}
+
+// A copy of this single-threaded process. The C library's fork runs the allocator's fork handlers, which
+// lock and then unlock or reset every lock it has, writing pages the copy shares: each write then costs
+// a page copy in both processes. With one thread, and none of those locks held here, there is nothing
+// for them to do. The sanitizers' runtimes keep threads and locks of their own and need their handlers.
+pid_t startProcess()
+{
+    return WorkerSandbox::sanitizedBuild ? fork() : _Fork();
 }
 
 bool report(CheckWorkerProtocol::CheckProcessReport::Kind kind, std::int64_t value, int descriptor = -1)
@@ -260,7 +298,7 @@ bool checkInNewProcess(const CheckWorkerProtocol::CheckRequest& request, Files::
 {
     using Kind = CheckWorkerProtocol::CheckProcessReport::Kind;
     const pid_t parent = getpid();
-    const pid_t child = fork();
+    const pid_t child = startProcess();
     if (child == 0) {
         checkInThisProcess(answer.get(), parent, request, spec, check);
     }
@@ -319,7 +357,7 @@ int runCheckWorker(int argc, char** argv, CheckOneFile check)
             return exitStatus(WorkerExit::failed);
         }
         const Spec spec = SpecLoader::parse(*specDocument);
-        warmUp(spec);
+        warmUp(spec, check);
         // Never starts a check outside the sandbox: the exit status tells the engine which step failed.
         if (const auto failed = WorkerSandbox::enterParent()) {
             return exitStatus(*failed);
