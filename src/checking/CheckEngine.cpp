@@ -218,6 +218,9 @@ private:
                 continue;
             }
             deadline = deadline ? std::min(*deadline, lane.deadline) : lane.deadline;
+            if (const std::optional<Clock::time_point> checkBack = lane.checks->checkBackBy()) {
+                deadline = std::min(*deadline, *checkBack);
+            }
             if (const int descriptor = lane.checks->descriptor(); descriptor >= 0) {
                 descriptors.push_back({descriptor, POLLIN, 0});
             }

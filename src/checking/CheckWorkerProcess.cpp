@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -29,7 +30,8 @@ constexpr const char* workerExecutableVariable = "PALLOWMERE_CHECK_WORKER";
 // Runs in the child between fork and exec, so it makes only async-signal-safe calls. The socket becomes
 // the worker's standard input; its output and error go nowhere, and no other descriptor is inherited.
 // Its own session keeps it from the application's terminal.
-[[noreturn]] void becomeWorker(int socket, pid_t parent, const char* executable, char* const* arguments)
+[[noreturn]] void becomeWorker(int socket, pid_t parent, const char* executable, char* const* arguments,
+                               char* const* environment)
 {
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
         _exit(exitStatus(WorkerExit::couldNotStart)); // the engine is already gone
@@ -48,7 +50,7 @@ constexpr const char* workerExecutableVariable = "PALLOWMERE_CHECK_WORKER";
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    execv(executable, arguments);
+    execve(executable, arguments, environment);
     _exit(exitStatus(WorkerExit::couldNotStart));
 }
 
@@ -69,13 +71,24 @@ CheckWorkerProcess::CheckWorkerProcess(const Settings& settings, std::string_vie
     std::string option = "--memory-limit";
     std::vector<char*> arguments{const_cast<char*>(executable.c_str()), option.data(), memoryLimit.data(),
                                  nullptr};
+    // The worker binds every symbol of its libraries as it starts, so that no file's process looks them
+    // up again and writes the pages it would otherwise share with the worker.
+    std::string bindNow = "LD_BIND_NOW=1";
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable; ++variable) {
+        if (!std::string_view(*variable).starts_with("LD_BIND_NOW=")) {
+            environment.push_back(*variable);
+        }
+    }
+    environment.push_back(bindNow.data());
+    environment.push_back(nullptr);
     const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ < 0) {
         throw std::system_error(errno, std::generic_category(), "fork");
     }
     if (pid_ == 0) {
-        becomeWorker(workerEnd.get(), parent, executable.c_str(), arguments.data());
+        becomeWorker(workerEnd.get(), parent, executable.c_str(), arguments.data(), environment.data());
     }
     // A worker that has ended already says so when asked for its first file.
     CheckWorkerChannel::sendAll(control_.get(), CheckWorkerProtocol::framed(specDocument));
@@ -141,6 +154,7 @@ std::string endDescription(int status)
 
 void CheckWorkerProcess::failWorker(std::optional<std::string_view> misbehaviour)
 {
+    stage_ = Stage::idle;
     process_ = {};
     answer_ = {};
     const int status = reap();
@@ -150,10 +164,9 @@ void CheckWorkerProcess::failWorker(std::optional<std::string_view> misbehaviour
     throw endedFailure(status, "the worker " + endDescription(status));
 }
 
-CheckWorkerProtocol::CheckProcessReport
-CheckWorkerProcess::nextReport(std::vector<Files::ScopedFD>& descriptors)
+std::optional<CheckWorkerProtocol::CheckProcessReport>
+CheckWorkerProcess::takeReport(std::vector<Files::ScopedFD>& descriptors)
 {
-    const auto deadline = std::chrono::steady_clock::now() + reportTimeout;
     for (;;) {
         std::optional<std::string> message;
         try {
@@ -162,28 +175,49 @@ CheckWorkerProcess::nextReport(std::vector<Files::ScopedFD>& descriptors)
             failWorker("sent a report that is too long");
         }
         if (message) {
-            if (auto report = CheckWorkerProtocol::decodeReport(*message)) {
-                return *report;
+            std::optional<CheckWorkerProtocol::CheckProcessReport> report =
+                CheckWorkerProtocol::decodeReport(*message);
+            if (!report) {
+                failWorker("sent a report that is not one");
             }
-            failWorker("sent a report that is not one");
+            descriptors = std::exchange(reportDescriptors_, {});
+            return report;
+        }
+        switch (CheckWorkerChannel::receiveSome(control_.get(), reports_, reportDescriptors_, false)) {
+        case CheckWorkerChannel::Received::some:
+            break;
+        case CheckWorkerChannel::Received::ended:
+            failWorker(std::nullopt);
+        case CheckWorkerChannel::Received::nothingYet:
+            if (std::chrono::steady_clock::now() >= reportDue_) {
+                failWorker("did not report on the file's process in time");
+            }
+            return std::nullopt;
+        }
+    }
+}
+
+CheckWorkerProtocol::CheckProcessReport
+CheckWorkerProcess::nextReport(std::vector<Files::ScopedFD>& descriptors)
+{
+    reportDue_ = std::chrono::steady_clock::now() + reportTimeout;
+    for (;;) {
+        if (std::optional<CheckWorkerProtocol::CheckProcessReport> report = takeReport(descriptors)) {
+            return *report;
         }
         const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !CheckWorkerChannel::waitReadable(control_.get(), left)) {
-            failWorker("did not report on the file's process in time");
-        }
-        if (CheckWorkerChannel::receiveSome(control_.get(), reports_, descriptors, false) ==
-            CheckWorkerChannel::Received::ended) {
-            failWorker(std::nullopt);
+            std::chrono::ceil<std::chrono::milliseconds>(reportDue_ - std::chrono::steady_clock::now());
+        if (left.count() > 0) {
+            CheckWorkerChannel::waitReadable(control_.get(), left);
         }
     }
 }
 
 void CheckWorkerProcess::start(const CheckWorkerProtocol::CheckRequest& request)
 {
-    using Kind = CheckWorkerProtocol::CheckProcessReport::Kind;
     answer_ = {};
     received_.clear();
+    answerMessage_.reset();
     checkPid_ = -1;
     if (status_) {
         throw endedFailure(*status_, "the worker " + endDescription(*status_));
@@ -199,9 +233,42 @@ void CheckWorkerProcess::start(const CheckWorkerProtocol::CheckRequest& request)
                                      checkEnd.get())) {
         failWorker(std::nullopt);
     }
-    std::vector<Files::ScopedFD> descriptors;
-    const CheckWorkerProtocol::CheckProcessReport report = nextReport(descriptors);
+    // Its own end is held by the worker alone from here on, then by the file's process alone, so the
+    // answer socket ends when that process does.
+    answer_ = std::move(answer);
+    stage_ = Stage::starting;
+    reportDue_ = std::chrono::steady_clock::now() + reportTimeout;
+}
+
+int CheckWorkerProcess::descriptor() const
+{
+    switch (stage_) {
+    case Stage::starting:
+    case Stage::ending:
+        return control_.get();
+    case Stage::checking:
+        return answer_.get();
+    case Stage::idle:
+        break;
+    }
+    return -1;
+}
+
+std::optional<std::chrono::steady_clock::time_point> CheckWorkerProcess::reportDue() const
+{
+    if (stage_ == Stage::starting || stage_ == Stage::ending) {
+        return reportDue_;
+    }
+    return std::nullopt;
+}
+
+void CheckWorkerProcess::started(const CheckWorkerProtocol::CheckProcessReport& report,
+                                 std::vector<Files::ScopedFD>& descriptors)
+{
+    using Kind = CheckWorkerProtocol::CheckProcessReport::Kind;
     if (report.kind == Kind::ended && descriptors.empty()) {
+        stage_ = Stage::idle;
+        answer_ = {};
         const int status = static_cast<int>(report.value);
         throw endedFailure(status, "the file's process " + endDescription(status));
     }
@@ -210,22 +277,41 @@ void CheckWorkerProcess::start(const CheckWorkerProtocol::CheckRequest& request)
     }
     process_ = std::move(descriptors.front());
     checkPid_ = static_cast<pid_t>(report.value);
-    // Its own end is now held by the file's process alone, so the answer socket ends when it does.
-    answer_ = std::move(answer);
+    stage_ = Stage::checking;
+}
+
+void CheckWorkerProcess::endProcess(Ending why)
+{
+    // Harmless when the process has ended already: the pidfd names that process and no other.
+    syscall(SYS_pidfd_send_signal, process_.get(), SIGKILL, nullptr, 0);
+    process_ = {};
+    ending_ = why;
+    stage_ = Stage::ending;
+    reportDue_ = std::chrono::steady_clock::now() + reportTimeout;
 }
 
 int CheckWorkerProcess::endCheck()
 {
     using Kind = CheckWorkerProtocol::CheckProcessReport::Kind;
-    answer_ = {};
-    if (!process_.isValid()) {
+    std::vector<Files::ScopedFD> descriptors;
+    if (stage_ == Stage::starting) {
+        const CheckWorkerProtocol::CheckProcessReport report = nextReport(descriptors);
+        if (report.kind == Kind::ended && descriptors.empty()) {
+            stage_ = Stage::idle;
+            answer_ = {};
+            return static_cast<int>(report.value);
+        }
+        started(report, descriptors);
+    }
+    if (stage_ == Stage::idle) {
         return 0;
     }
-    // Harmless when the process has ended already: the pidfd names that process and no other.
-    syscall(SYS_pidfd_send_signal, process_.get(), SIGKILL, nullptr, 0);
-    process_ = {};
-    std::vector<Files::ScopedFD> descriptors;
+    answer_ = {};
+    if (stage_ == Stage::checking) {
+        endProcess(Ending::answered);
+    }
     const CheckWorkerProtocol::CheckProcessReport report = nextReport(descriptors);
+    stage_ = Stage::idle;
     if (report.kind != Kind::ended || !descriptors.empty()) {
         failWorker("reported an end that is not one");
     }
@@ -275,40 +361,74 @@ bool readAvailable(int socket, std::string& buffer, std::size_t enough)
 
 std::optional<FileCheckResult> CheckWorkerProcess::receive()
 {
-    // Past one header and the longest answer there is nothing worth reading.
-    constexpr std::size_t enough =
-        CheckWorkerProtocol::frameHeaderBytes + CheckWorkerProtocol::maxResultBytes;
-    const bool ended = readAvailable(answer_.get(), received_, enough);
-    std::optional<std::string> message;
-    try {
-        message = CheckWorkerProtocol::takeMessage(received_, CheckWorkerProtocol::maxResultBytes);
-    } catch (const std::length_error&) {
-        endCheck();
-        throw CheckWorkerFailure("the worker's answer is too long", CheckWorkerFailure::Kind::brokeProtocol);
-    }
-    if (!message) {
-        if (ended) {
-            const int status = endCheck();
-            throw endedFailure(status, "the file's process " + endDescription(status));
+    using Kind = CheckWorkerProtocol::CheckProcessReport::Kind;
+    std::vector<Files::ScopedFD> descriptors;
+    if (stage_ == Stage::starting) {
+        const std::optional<CheckWorkerProtocol::CheckProcessReport> report = takeReport(descriptors);
+        if (!report) {
+            return std::nullopt;
         }
+        started(*report, descriptors);
+    }
+    if (stage_ == Stage::checking) {
+        // Past one header and the longest answer there is nothing worth reading.
+        constexpr std::size_t enough =
+            CheckWorkerProtocol::frameHeaderBytes + CheckWorkerProtocol::maxResultBytes;
+        const bool ended = readAvailable(answer_.get(), received_, enough);
+        try {
+            answerMessage_ = CheckWorkerProtocol::takeMessage(received_, CheckWorkerProtocol::maxResultBytes);
+            // The answer is whole: whatever its process does next, it does not do it for long.
+            if (answerMessage_) {
+                endProcess(Ending::answered);
+            } else if (ended) {
+                endProcess(Ending::endedByItself);
+            } else {
+                return std::nullopt;
+            }
+        } catch (const std::length_error&) {
+            endProcess(Ending::answerTooLong);
+        }
+    }
+    if (stage_ != Stage::ending) {
         return std::nullopt;
     }
-    // The answer is whole: whatever its process does next, it does not do it for long. Once the worker
-    // reports its end, every byte it wrote is in the socket.
+    const std::optional<CheckWorkerProtocol::CheckProcessReport> report = takeReport(descriptors);
+    if (!report) {
+        return std::nullopt;
+    }
+    stage_ = Stage::idle;
+    if (report->kind != Kind::ended || !descriptors.empty()) {
+        failWorker("reported an end that is not one");
+    }
+    return finish(static_cast<int>(report->value));
+}
+
+FileCheckResult CheckWorkerProcess::finish(int status)
+{
     const Files::ScopedFD answer = std::move(answer_);
     std::string rest = std::move(received_);
-    endCheck();
+    const std::optional<std::string> message = std::exchange(answerMessage_, std::nullopt);
+    switch (ending_) {
+    case Ending::endedByItself:
+        throw endedFailure(status, "the file's process " + endDescription(status));
+    case Ending::answerTooLong:
+        throw CheckWorkerFailure("the worker's answer is too long", CheckWorkerFailure::Kind::brokeProtocol);
+    case Ending::answered:
+        break;
+    }
+    // Once the worker has reported the end, every byte the process wrote is in the socket.
     const bool closed = readAvailable(answer.get(), rest, 0);
     if (!rest.empty() || !closed) {
         throw CheckWorkerFailure("the worker sent bytes after its answer",
                                  CheckWorkerFailure::Kind::brokeProtocol);
     }
-    std::optional<FileCheckResult> result = CheckWorkerProtocol::decodeResult(*message);
+    std::optional<FileCheckResult> result =
+        message ? CheckWorkerProtocol::decodeResult(*message) : std::nullopt;
     if (!result) {
         throw CheckWorkerFailure("the worker's answer is not a result",
                                  CheckWorkerFailure::Kind::brokeProtocol);
     }
-    return result;
+    return *result;
 }
 
 } // namespace pallowmere

@@ -66,6 +66,12 @@ public:
 
     int descriptor() const override { return worker_ ? worker_->descriptor() : -1; }
 
+    // A worker late with its report on the file's process is replaced.
+    std::optional<std::chrono::steady_clock::time_point> checkBackBy() const override
+    {
+        return worker_ ? worker_->reportDue() : std::nullopt;
+    }
+
     std::optional<FileCheckResult> takeResult() override
     {
         if (failed_) {

@@ -5,6 +5,7 @@
 #include "checking/FileCheck.h"
 #include "specs/Spec.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,9 +23,11 @@ public:
 
     // Begins checking the file, reading up to pageReaders of its pages at once; the lane must be idle.
     virtual void start(const std::filesystem::path& path, int pageReaders) = 0;
-    // A descriptor that turns readable when the file's result may have arrived, or -1 when the lane
+    // A descriptor that turns readable when the file's result may be nearer, or -1 when the lane
     // announces its results through the batch's wake-up instead.
     virtual int descriptor() const = 0;
+    // When takeResult() must be called again even if the descriptor stays quiet, if ever.
+    virtual std::optional<std::chrono::steady_clock::time_point> checkBackBy() const { return std::nullopt; }
     // The file's result once it is complete, after which the lane is idle; none while the check goes on.
     // Never throws: a worker that fails costs its file "could not be determined".
     virtual std::optional<FileCheckResult> takeResult() = 0;
