@@ -1,9 +1,11 @@
 #include "checking/worker/CheckPages.h"
 
 #include "base/Files.h"
+#include "checking/CheckWorkerChannel.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,52 +136,39 @@ std::vector<Range> touchedSince(const std::vector<Mapping>& mappings)
     return ranges;
 }
 
-bool writeAll(int descriptor, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = Files::retryOnInterrupt([&] { return write(descriptor, bytes, size); });
-        if (n <= 0) {
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 std::vector<Range> learn(const std::function<void()>& rehearse)
 {
     std::array<int, 2> ends{};
-    if (pipe2(ends.data(), O_CLOEXEC) != 0) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) {
         return {};
     }
-    Files::ScopedFD reading(ends[0]);
-    Files::ScopedFD writing(ends[1]);
+    Files::ScopedFD ours(ends[0]);
+    Files::ScopedFD theirs(ends[1]);
     const std::vector<Mapping> mappings = ownMappings();
     const pid_t child = fork();
     if (child < 0) {
         return {};
     }
     if (child == 0) {
-        reading.close();
+        ours.close();
         rehearse();
         const std::vector<Range> ranges = touchedSince(mappings);
-        const bool sent = writeAll(writing.get(), reinterpret_cast<const char*>(ranges.data()),
-                                   ranges.size() * sizeof(Range));
+        const bool sent = CheckWorkerChannel::sendAll(
+            theirs.get(),
+            std::string_view(reinterpret_cast<const char*>(ranges.data()), ranges.size() * sizeof(Range)));
         _exit(sent ? 0 : 1);
     }
-    writing.close();
+    theirs.close();
     std::string bytes;
-    std::array<char, 65536> chunk{};
-    for (ssize_t n = 0; (n = Files::retryOnInterrupt(
-                             [&] { return read(reading.get(), chunk.data(), chunk.size()); })) > 0;) {
-        bytes.append(chunk.data(), static_cast<std::size_t>(n));
+    std::vector<Files::ScopedFD> descriptors;
+    while (CheckWorkerChannel::receiveSome(ours.get(), bytes, descriptors, true) ==
+           CheckWorkerChannel::Received::some) {
     }
     int status = 0;
     if (Files::retryOnInterrupt([&] { return waitpid(child, &status, 0); }) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0 || bytes.size() % sizeof(Range) != 0) {
+        WEXITSTATUS(status) != 0 || !descriptors.empty() || bytes.size() % sizeof(Range) != 0) {
         return {};
     }
     std::vector<Range> ranges(bytes.size() / sizeof(Range));
