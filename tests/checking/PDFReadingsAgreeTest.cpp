@@ -6,8 +6,7 @@
 #include "PDFDocumentFacts.h"
 #include "PDFFixtureBuilder.h"
 #include "PDFFixtureDeflate.h"
-
-#include <qpdf/QPDFWriter.hh>
+#include "PDFFixtureEncryption.h"
 
 #include <gtest/gtest.h>
 
@@ -174,21 +173,6 @@ std::string fixture(std::mt19937& random, const Extras& extras, bool oddEncoding
     return builder.build();
 }
 
-// The same file with its objects packed in object streams and every stream compressed.
-std::string packed(const std::string& bytes)
-{
-    QPDF qpdf;
-    qpdf.setSuppressWarnings(true);
-    qpdf.processMemoryFile("fixture", bytes.data(), bytes.size());
-    QPDFWriter writer(qpdf);
-    writer.setOutputMemory();
-    writer.setStaticID(true);
-    writer.setObjectStreamMode(qpdf_o_generate);
-    writer.write();
-    auto buffer = writer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-}
-
 std::string flipped(std::string bytes, std::mt19937& random)
 {
     const int flips = 1 + static_cast<int>(random() % 4);
@@ -205,7 +189,7 @@ std::string mutant(std::uint32_t seed)
     case 0:
         return flipped(fixture(random, {}, false), random);
     case 1:
-        return flipped(packed(fixture(random, {}, false)), random);
+        return flipped(testing::packedPdf(fixture(random, {}, false)), random);
     case 2: {
         const std::string whole = fixture(random, {}, seed % 2 == 0);
         return whole.substr(0, whole.size() / 2 + random() % (whole.size() / 2));
@@ -220,7 +204,7 @@ std::string mutant(std::uint32_t seed)
          : where == 2 ? extras.program
                       : extras.font) = escapedEntries(random);
         const std::string bytes = fixture(random, extras, random() % 2 == 0);
-        return random() % 3 == 0 ? packed(bytes) : bytes;
+        return random() % 3 == 0 ? testing::packedPdf(bytes) : bytes;
     }
     }
 }

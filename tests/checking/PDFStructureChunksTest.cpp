@@ -9,8 +9,6 @@
 #include "RealPDFDocuments.h"
 #include "checking/pdf/PDFFileDocument.h"
 
-#include <qpdf/QPDFWriter.hh>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -109,23 +107,6 @@ bool expectSameInChunks(const std::filesystem::path& file, const std::vector<int
     return inChunks;
 }
 
-// The same file written the way most producers write theirs: every stream compressed, the fonts'
-// included, and with objectStreams the other objects packed in object streams.
-std::string packed(const std::string& bytes, bool objectStreams = true)
-{
-    QPDF qpdf;
-    qpdf.setSuppressWarnings(true);
-    qpdf.processMemoryFile("fixture", bytes.data(), bytes.size());
-    QPDFWriter writer(qpdf);
-    writer.setOutputMemory();
-    writer.setStaticID(true);
-    writer.setObjectStreamMode(objectStreams ? qpdf_o_generate : qpdf_o_disable);
-    writer.setStreamDataMode(qpdf_s_compress);
-    writer.write();
-    auto buffer = writer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-}
-
 PDFFixtureBuilder richDocument()
 {
     PDFFixturePage rich;
@@ -175,7 +156,7 @@ TEST(PDFStructureChunksTest, ChunksGiveTheFactsOfOneQPDFObject)
     };
     const std::vector<Case> cases = {
         {"plain objects", richDocument().build()},
-        {"object streams", packed(richDocument().build())},
+        {"object streams", testing::packedPdf(richDocument().build())},
         {"output intents",
          richDocument().catalogExtra("/OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 >>]").build()},
         {"shared node", PDFFixtureBuilder().addPages(5, plain).insertKid(3, "{page:1}").build()},
@@ -195,7 +176,7 @@ TEST(PDFStructureChunksTest, ChunksGiveTheFactsOfOneQPDFObject)
 
 TEST(PDFStructureChunksTest, FilesAFreshQPDFObjectMayReadDifferentlyAreReadWithOne)
 {
-    const std::string clean = packed(richDocument().build());
+    const std::string clean = testing::packedPdf(richDocument().build());
     // qpdf finds the first object elsewhere than its xref entry says, and repairs the table.
     std::string repaired = richDocument().build();
     repaired.replace(repaired.find("65535 f \n") + 9, 10, "0000000001");
@@ -227,7 +208,7 @@ TEST(PDFStructureChunksTest, FilesAFreshQPDFObjectMayReadDifferentlyAreReadWithO
 // decoded, again with one QPDF object.
 TEST(PDFStructureChunksTest, AFontTheUpdateCannotTakeEndsTheUpdateNotTheChunks)
 {
-    std::string undecodable = packed(richDocument().build(), false);
+    std::string undecodable = testing::packedPdf(richDocument().build(), false);
     const std::size_t reference = undecodable.find("/FontFile2 ") + 11;
     const std::string fontFile = undecodable.substr(reference, undecodable.find(' ', reference) - reference);
     undecodable.replace(undecodable.find("stream\n", undecodable.find("\n" + fontFile + " 0 obj")) + 7, 4,
@@ -257,7 +238,7 @@ TEST(PDFStructureChunksTest, AFontTheUpdateCannotTakeEndsTheUpdateNotTheChunks)
 
 TEST(PDFStructureChunksTest, AStopInAChunkLeavesTheDocumentAsItWas)
 {
-    PDFFixtureFile file(packed(richDocument().build()));
+    PDFFixtureFile file(testing::packedPdf(richDocument().build()));
     const std::optional<Gathered> whole = gathered(file.path(), 0);
     ASSERT_TRUE(whole);
     for (const int polls : {1, 4, 9, 20}) {
